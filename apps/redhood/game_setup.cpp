@@ -1,0 +1,49 @@
+#include "apps/redhood/game_setup.h"
+
+#include <cstdio>
+
+#include "engine/core/log.h"
+#include "game/register.h"
+
+namespace redhood {
+
+engine::HarnessOptions HarnessOptionsFor(const Options& options) {
+  engine::HarnessOptions harness;
+  harness.developmentBuild = options.development;
+  harness.editor = options.editor;
+  harness.seed = options.seed;  // none: unseeded, as a real run
+  if (options.dataDir) harness.dataDir = *options.dataDir;
+  else harness.dataDir = engine::DefaultDataDirectory();
+  harness.screenWidth = options.width;
+  harness.screenHeight = options.height;
+  return harness;
+}
+
+bool StartGame(engine::Harness& harness, const Options& options) {
+  game::RegisterGameComponents();
+  game::ApplyOptions(harness, options.language, options.arAvailability, options.arPlatform, options.config);
+  const std::string scene = options.scene.value_or("SplashScreen");
+  if (!harness.LoadScene(scene)) {
+    std::fprintf(stderr, "redhood: cannot start in scene '%s'\n", scene.c_str());
+    return false;
+  }
+  return true;
+}
+
+int FinishHeadless(engine::Harness&, const Options& options) {
+  if (options.screenshot) {
+    std::fprintf(stderr, "redhood: this build has no renderer; --screenshot is not available\n");
+    return 2;
+  }
+  return 0;
+}
+
+int Autoplay(engine::Harness&, const Options&) {
+  std::fprintf(stderr, "redhood: --autoplay needs the story scenes, which this build does not have yet\n");
+  return 2;
+}
+
+bool HasDesktop() { return false; }
+int RunDesktop(const Options&) { return 1; }
+
+}  // namespace redhood

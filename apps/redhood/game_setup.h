@@ -1,0 +1,22 @@
+// What every run of the game does, headless or on the desktop: register the game's
+// components, apply the command line, load the first scene.
+#pragma once
+
+#include "apps/redhood/options.h"
+#include "engine/harness/harness.h"
+
+namespace redhood {
+
+engine::HarnessOptions HarnessOptionsFor(const Options& options);
+// Registers the game, applies the options and loads the start scene. False when it cannot.
+bool StartGame(engine::Harness& harness, const Options& options);
+// The end of a limited headless run (writes the screenshot when asked). Returns the exit code.
+int FinishHeadless(engine::Harness& harness, const Options& options);
+// Plays the story to its end as a child would, printing what happens. Returns the exit code.
+int Autoplay(engine::Harness& harness, const Options& options);
+
+// The desktop front end, when this build has one.
+bool HasDesktop();
+int RunDesktop(const Options& options);
+
+}  // namespace redhood

@@ -1,0 +1,55 @@
+// Resources by path, cached; templates are a resource type of their own.
+#include <map>
+
+#include "engine/core/log.h"
+#include "engine/scene/scene.h"
+
+namespace engine {
+namespace {
+
+std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>& Cache() {
+  static std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
+  return cache;
+}
+
+std::shared_ptr<void> LoadTemplate(std::string_view path) {
+  const auto file = ContentPaths::Find(std::filesystem::path("templates") / (std::string(path) + ".yaml"));
+  if (!file) {
+    Log::Error("resources: no template '{}' (looked for templates/{}.yaml)", path, path);
+    return nullptr;
+  }
+  auto definition = ReadSceneFile(*file);
+  if (!definition) return nullptr;
+  auto loaded = std::make_shared<Template>();
+  loaded->path = std::string(path);
+  loaded->definition = std::move(*definition);
+  // The template's objects stay in memory as inactive assets, where the lookup sees them.
+  bool ok = false;
+  for (SceneObject* root : BuildObjects(loaded->definition, kAssetScene, nullptr, false, &ok)) {
+    loaded->assetRoots.push_back(root->Self());
+  }
+  if (!ok) return nullptr;
+  return loaded;
+}
+
+}  // namespace
+
+std::shared_ptr<void> Resources::LoadUntyped(std::type_index type, std::string_view path) {
+  auto& cache = Cache();
+  const auto key = std::make_pair(type, std::string(path));
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  std::shared_ptr<void> loaded;
+  if (type == std::type_index(typeid(Template))) {
+    loaded = LoadTemplate(path);
+  } else if (const auto* loader = Registry::FindResourceLoader(type)) {
+    loaded = (*loader)(path);
+  } else {
+    Log::Error("resources: no loader for {} resources (loading '{}')", Registry::ResourceTypeName(type), path);
+  }
+  if (loaded) cache.emplace(key, loaded);
+  return loaded;
+}
+
+void Resources::Clear() { Cache().clear(); }
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+// The game's components, registered with the engine, and the command-line settings that the
+// game's services take.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/harness/harness.h"
+
+namespace game {
+
+// Registers every component of every game subsystem. Safe to call more than once.
+void RegisterGameComponents();
+
+// Applies the run's language, AR back-end choices and config file to the services.
+void ApplyOptions(engine::Harness& harness, const std::optional<std::string>& language,
+                  const std::optional<std::string>& arAvailability,
+                  const std::optional<std::string>& arPlatform,
+                  const std::optional<std::string>& configFile);
+
+}  // namespace game
