@@ -30,20 +30,9 @@ bool StartGame(engine::Harness& harness, const Options& options) {
   return true;
 }
 
-int FinishHeadless(engine::Harness&, const Options& options) {
-  if (options.screenshot) {
-    std::fprintf(stderr, "redhood: this build has no renderer; --screenshot is not available\n");
-    return 2;
-  }
-  return 0;
-}
-
 int Autoplay(engine::Harness&, const Options&) {
   std::fprintf(stderr, "redhood: --autoplay needs the story scenes, which this build does not have yet\n");
   return 2;
 }
-
-bool HasDesktop() { return false; }
-int RunDesktop(const Options&) { return 1; }
 
 }  // namespace redhood

@@ -1,0 +1,19 @@
+// The desktop front end of a build without one: headless runs only.
+#include <cstdio>
+
+#include "apps/redhood/game_setup.h"
+
+namespace redhood {
+
+int FinishHeadless(engine::Harness&, const Options& options) {
+  if (options.screenshot) {
+    std::fprintf(stderr, "redhood: this build has no renderer; --screenshot is not available\n");
+    return 2;
+  }
+  return 0;
+}
+
+bool HasDesktop() { return false; }
+int RunDesktop(const Options&) { return 1; }
+
+}  // namespace redhood
