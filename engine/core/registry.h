@@ -86,8 +86,10 @@ class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-  template <class F>
-  TypeBuilder& Field(std::string name, F T::*member) {
+  // `member` may belong to T or to one of its bases.
+  template <class F, class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& Field(std::string name, F C::*member) {
     using Traits = FieldTraits<F>;
     FieldInfo field;
     field.name = std::move(name);
@@ -123,8 +125,9 @@ class TypeBuilder {
   }
 
   // An enum field read from a name in `names` (index = value + offset) or from a number.
-  template <class E>
-  TypeBuilder& EnumField(std::string name, E T::*member, std::vector<std::pair<std::string, int>> names) {
+  template <class E, class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& EnumField(std::string name, E C::*member, std::vector<std::pair<std::string, int>> names) {
     FieldInfo field;
     field.name = std::move(name);
     field.typeName = "enum";
@@ -158,15 +161,18 @@ class TypeBuilder {
     return *this;
   }
 
-  TypeBuilder& Method(std::string name, void (T::*method)()) {
+  template <class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& Method(std::string name, void (C::*method)()) {
     info_.methods.push_back({std::move(name), MethodArgumentKind::None,
                              [method](Component& component, const MethodArgument&) {
                                (static_cast<T&>(component).*method)();
                              }});
     return *this;
   }
-  template <class A>
-  TypeBuilder& Method(std::string name, void (T::*method)(A)) {
+  template <class A, class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& Method(std::string name, void (C::*method)(A)) {
     using Arg = std::remove_cvref_t<A>;
     MethodInfo info;
     info.name = std::move(name);
