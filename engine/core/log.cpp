@@ -13,6 +13,7 @@ struct LogState {
   std::uint64_t nextToken = 1;
   LogLevel minimum = LogLevel::Info;
   bool printToStderr = true;
+  int captures = 0;  // live LogCaptures: expected lines are asserted, not printed
   bool dispatching = false;
 };
 
@@ -36,7 +37,7 @@ std::string_view LogLevelName(LogLevel level) {
 void Log::Write(LogLevel level, std::string text) {
   LogState& state = State();
   if (level < state.minimum) return;
-  if (state.printToStderr) {
+  if (state.printToStderr && state.captures == 0) {
     std::fprintf(stderr, "[%s] %s\n", LogLevelName(level).data(), text.c_str());
   }
   // A listener that logs would recurse without end; its lines are printed but not re-sent.
@@ -64,9 +65,14 @@ void Log::SetMinimumLevel(LogLevel level) { State().minimum = level; }
 void Log::SetPrintToStderr(bool print) { State().printToStderr = print; }
 
 LogCapture::LogCapture()
-    : token_(Log::Subscribe([this](const LogMessage& message) { messages_.push_back(message); })) {}
+    : token_(Log::Subscribe([this](const LogMessage& message) { messages_.push_back(message); })) {
+  ++State().captures;
+}
 
-LogCapture::~LogCapture() { Log::Unsubscribe(token_); }
+LogCapture::~LogCapture() {
+  --State().captures;
+  Log::Unsubscribe(token_);
+}
 
 bool LogCapture::Contains(std::string_view fragment, LogLevel level) const {
   return std::any_of(messages_.begin(), messages_.end(), [&](const LogMessage& message) {

@@ -57,7 +57,8 @@ class Log {
   static void SetPrintToStderr(bool print);
 };
 
-// Captures every line while alive; for tests that assert on expected errors.
+// Captures every line while alive, and keeps them off standard error; for tests that assert
+// on expected errors.
 class LogCapture {
  public:
   LogCapture();

@@ -1,0 +1,103 @@
+// Scripted runs and the determinism of whole runs.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/core/random.h"
+#include "engine/core/registry.h"
+#include "engine/harness/harness.h"
+#include "engine/harness/script.h"
+
+namespace {
+
+using engine::Harness;
+using engine::Script;
+
+class Wanderer : public engine::Component {
+ public:
+  int steps = 0;
+  float speed = 1.0f;
+  static void Describe(engine::TypeBuilder<Wanderer>& type) {
+    type.Field("steps", &Wanderer::steps).Field("speed", &Wanderer::speed);
+  }
+  void OnUpdate() override {
+    ++steps;
+    const float dx = engine::Random::Range(-1.0f, 1.0f) * speed * engine::Engine::Get().DeltaTime();
+    GetTransform().Translate({dx, 0.0f, 0.0f});
+  }
+  void OnStart() override { StartRoutine(Pulse(), "Pulse"); }
+  engine::Routine Pulse() {
+    for (;;) {
+      co_await engine::Seconds{0.5};
+      if (engine::Random::Range(0, 4) == 0) Object().SetTag("Lucky");
+    }
+  }
+};
+
+constexpr const char* kScene = R"(scene: Walk
+objects:
+  - name: A
+    components:
+      - type: Wanderer
+  - name: Group
+    children:
+      - name: B
+        components:
+          - type: Wanderer
+            speed: 3
+)";
+
+engine::HarnessOptions Seeded(std::uint64_t seed) {
+  engine::Registry::Register<Wanderer>("Wanderer");
+  engine::HarnessOptions options;
+  options.seed = seed;
+  return options;
+}
+
+TEST(Script, BadStepsAreAllReportedWithTheirLinesBeforeAnythingRuns) {
+  std::vector<std::string> errors;
+  const auto script = Script::Parse(
+      "# a comment\nwait 1\nframes banana\njump 3\nexpect active A maybe\nexpect text A \"open\n"
+      "expect nothing-at-all 1\nwait -2\n",
+      "bad.script", errors);
+  EXPECT_FALSE(script);
+  ASSERT_EQ(errors.size(), 6u);
+  EXPECT_EQ(errors[0], "bad.script:3: expected: frames N (a whole number)");
+  EXPECT_EQ(errors[1], "bad.script:4: unknown step 'jump'");
+  EXPECT_NE(errors[2].find("bad.script:5:"), std::string::npos);
+  EXPECT_NE(errors[3].find("bad.script:6: a quoted text is not closed"), std::string::npos);
+  EXPECT_NE(errors[4].find("unknown expectation 'nothing-at-all'"), std::string::npos);
+  EXPECT_NE(errors[5].find("bad.script:8:"), std::string::npos);
+}
+
+TEST(Script, RunsStepsAndReportsEachFailedExpectation) {
+  Harness harness(Seeded(3));
+  ASSERT_TRUE(harness.LoadSceneText(kScene));
+  std::vector<std::string> errors;
+  const auto script = Script::Parse(
+      "frames 10\nexpect scene Walk\nexpect active Group/B true\nexpect field A Wanderer steps 10\n"
+      "expect field Group/B Wanderer speed 3\nexpect timescale 1\nexpect enabled A Wanderer false\n"
+      "expect active Nobody true\n",
+      "ok.script", errors);
+  ASSERT_TRUE(script) << (errors.empty() ? "" : errors.front());
+  std::ostringstream out;
+  EXPECT_EQ(script->Run(harness, out), 2);
+  EXPECT_NE(out.str().find("FAIL line 7: expected false, got true"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("FAIL line 8:"), std::string::npos);
+  EXPECT_NE(out.str().find("5 passed, 2 failed"), std::string::npos);
+}
+
+TEST(Determinism, SameSeedAndFramesGiveTheSameStateWhateverTheFrameSplit) {
+  auto run = [](std::uint64_t seed, std::vector<int> chunks) {
+    Harness harness(Seeded(seed));
+    EXPECT_TRUE(harness.LoadSceneText(kScene));
+    for (int frames : chunks) harness.Step(frames);
+    return harness.StateHash();
+  };
+  const auto first = run(11, {90});
+  EXPECT_EQ(first, run(11, {90}));
+  EXPECT_EQ(first, run(11, {1, 44, 45}));
+  EXPECT_NE(first, run(12, {90}));
+}
+
+}  // namespace

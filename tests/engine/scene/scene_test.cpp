@@ -1,0 +1,218 @@
+// Scene files, templates, the scene manager and the object lookup.
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/harness/harness.h"
+#include "engine/scene/scene.h"
+
+namespace {
+
+using engine::Harness;
+using engine::LogCapture;
+using engine::Ref;
+using engine::SceneObject;
+
+class Probe : public engine::Component {
+ public:
+  int count = 0;
+  float speed = 0.0f;
+  std::string label;
+  glm::vec3 offset{0.0f};
+  Ref<SceneObject> target;
+  std::vector<int> list;
+  int creates = 0;
+  int loadedNotificationsSeenBeforeStart = -1;
+
+  static void Describe(engine::TypeBuilder<Probe>& type) {
+    type.Field("count", &Probe::count)
+        .Field("speed", &Probe::speed)
+        .Field("label", &Probe::label)
+        .Field("offset", &Probe::offset)
+        .Field("target", &Probe::target)
+        .Field("list", &Probe::list)
+        .Method("SetLabel", &Probe::SetLabel);
+  }
+  void SetLabel(std::string text) { label = std::move(text); }
+  void OnCreate() override { ++creates; }
+};
+
+engine::HarnessOptions Options() {
+  engine::Registry::Register<Probe>("Probe");
+  engine::HarnessOptions options;
+  options.extraContentRoots = {REDHOOD_SOURCE_DIR "/tests/content/core"};
+  return options;
+}
+
+TEST(SceneFile, SetsFieldsReferencesTransformsAndTemplateInstances) {
+  Harness harness(Options());
+  ASSERT_TRUE(harness.LoadScene("CoreFirst"));
+  SceneObject* root = harness.Find("Root");
+  ASSERT_NE(root, nullptr);
+  auto* probe = root->GetComponent<Probe>();
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->count, 4);
+  EXPECT_FLOAT_EQ(probe->speed, 2.5f);
+  EXPECT_EQ(probe->label, "hello");
+  EXPECT_EQ(probe->offset, glm::vec3(0.5f, 0.0f, -1.0f));
+  EXPECT_EQ(probe->list, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(probe->target.Get(), harness.Find("Root/Hidden"));
+  EXPECT_EQ(probe->creates, 1);
+  EXPECT_EQ(root->GetTransform().Position(), glm::vec3(1, 2, 3));
+
+  SceneObject* prop = harness.Find("Root/Prop");
+  ASSERT_NE(prop, nullptr);
+  EXPECT_EQ(prop->Tag(), "Toy");
+  EXPECT_EQ(prop->GetTransform().Position(), glm::vec3(1, 3, 3));
+  EXPECT_EQ(prop->GetComponent<Probe>()->label, "ball");
+  EXPECT_EQ(harness.ActiveSceneName(), "CoreFirst");
+}
+
+TEST(SceneFile, ErrorsNameFileLineAndProblemAndLoadNothing) {
+  struct Case {
+    const char* yaml;
+    int line;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"scene: T\nobjects:\n  - name: A\n    components:\n      - type: Colider\n", 5, "unknown component 'Colider'"},
+      {"scene: T\nobjects:\n  - name: A\n    components:\n      - type: Probe\n        cuont: 3\n", 6, "has no field 'cuont'"},
+      {"scene: T\nobjects:\n  - name: A\n    components:\n      - type: Probe\n        count: many\n", 6, "expected a number"},
+      {"scene: T\nobjects:\n  - name: A\n    components:\n      - type: Probe\n        count: 1.5\n", 6, "expected a whole number"},
+      {"scene: T\nobjects:\n  - name: A\n    position: [1, 2]\n", 4, "list of three numbers"},
+      {"scene: T\nobjects:\n  - name: A\n    components:\n      - type: Probe\n        target: Nowhere\n", 6, "no object 'Nowhere'"},
+      {"scene: T\nobjects:\n  - tag: X\n", 3, "an object needs a 'name'"},
+      {"scene: T\nobjects:\n  - name: A\n    template: Props/Missing\n", 4, "no template 'Props/Missing'"},
+      {"scene: T\nobjects: [\n", 3, ""},
+  };
+  for (const Case& c : cases) {
+    Harness harness(Options());
+    LogCapture capture;
+    EXPECT_FALSE(harness.LoadSceneText(c.yaml, "bad.yaml")) << c.yaml;
+    const std::string where = "bad.yaml:" + std::to_string(c.line) + ": ";
+    bool found = false;
+    for (const auto& message : capture.Messages()) {
+      found |= message.level == engine::LogLevel::Error && message.text.find(where) != std::string::npos &&
+               message.text.find(c.problem) != std::string::npos;
+    }
+    EXPECT_TRUE(found) << "wanted: " << where << c.problem << "\ngot:\n" << capture.Joined();
+    EXPECT_EQ(harness.Find("A"), nullptr) << "a failed load leaves no objects behind";
+  }
+}
+
+TEST(SceneFile, AFailedLoadKeepsTheCurrentScene) {
+  Harness harness(Options());
+  ASSERT_TRUE(harness.LoadScene("CoreSecond"));
+  LogCapture capture;
+  EXPECT_FALSE(harness.LoadSceneText("scene: Broken\nobjects:\n  - name: X\n    layer: 99\n", "broken.yaml"));
+  EXPECT_EQ(harness.ActiveSceneName(), "CoreSecond");
+  EXPECT_NE(harness.Find("Second"), nullptr);
+  EXPECT_FALSE(harness.GetEngine().Scenes().LoadScene("NoSuchScene"));
+  EXPECT_TRUE(capture.Contains("no scene named 'NoSuchScene'"));
+  EXPECT_FALSE(harness.GetEngine().Scenes().LoadScene("../CoreSecond"));
+}
+
+TEST(Lookup, MatchesTheWholeExactNameActiveOrNotAndSkipsHideFlagsEightAndSixtyOne) {
+  Harness harness(Options());
+  ASSERT_TRUE(harness.LoadScene("CoreFirst"));
+  EXPECT_NE(engine::FindObjectInScene("Hidden"), nullptr) << "inactive objects are found";
+  EXPECT_EQ(engine::FindObjectInScene("hidden"), nullptr) << "case-sensitive";
+  EXPECT_EQ(engine::FindObjectInScene("Hid"), nullptr) << "whole name";
+  // The first "Twin" carries hide flags 8, so the second one is found.
+  ASSERT_NE(engine::FindObjectInScene("Twin"), nullptr);
+  EXPECT_EQ(engine::FindObjectInScene("Twin")->Tag(), "Second");
+  EXPECT_NE(engine::FindObjectInScene("Flagged"), nullptr) << "8 together with another flag passes";
+  engine::FindObjectInScene("Flagged")->SetHideFlags(61);
+  EXPECT_EQ(engine::FindObjectInScene("Flagged"), nullptr);
+  for (const auto& object : harness.GetEngine().AllObjects()) {
+    if (object->Name() == "Twin" && object->HideFlags() == 8) object->SetHideFlags(0);
+  }
+  EXPECT_EQ(engine::FindObjectInScene("Twin")->Tag(), "Untagged") << "of two duplicates the first wins";
+}
+
+TEST(Lookup, KeptObjectsAndTemplateAssetsAreInMemoryAndEarlierObjectsWin) {
+  Harness harness(Options());
+  engine::Engine& engine = harness.GetEngine();
+  SceneObject* kept = engine.CreateObject("Keeper");
+  engine.DontDestroyOnLoad(kept);
+  ASSERT_TRUE(harness.LoadScene("CoreSecond"));
+  EXPECT_EQ(engine::FindObjectInScene("Keeper"), kept);
+  auto ball = engine::Resources::Load<engine::Template>("Props/Ball");
+  ASSERT_TRUE(ball);
+  SceneObject* asset = engine::FindObjectInScene("Ball");
+  ASSERT_NE(asset, nullptr);
+  EXPECT_TRUE(asset->IsAsset());
+  EXPECT_FALSE(asset->ActiveInHierarchy());
+  SceneObject* instance = ball->Instantiate({0, 0, 5}, glm::quat(1, 0, 0, 0));
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->GetComponent<Probe>()->creates, 1);
+  EXPECT_EQ(asset->GetComponent<Probe>()->creates, 0) << "template assets never run hooks";
+  EXPECT_EQ(engine::FindObjectInScene("Ball"), asset) << "the earlier object wins";
+  EXPECT_EQ(instance->GetTransform().Position(), glm::vec3(0, 0, 5));
+}
+
+TEST(SceneManager, AsyncLoadReportsProgressAndHoldsActivationUntilAllowed) {
+  Harness harness(Options());
+  ASSERT_TRUE(harness.LoadScene("CoreSecond"));
+  auto operation = harness.GetEngine().Scenes().LoadSceneAsync("CoreFirst");
+  operation->SetAllowSceneActivation(false);
+  float last = -1.0f;
+  for (int i = 0; i < 20; ++i) {
+    harness.Step();
+    EXPECT_GE(operation->Progress(), last);
+    last = operation->Progress();
+  }
+  EXPECT_FLOAT_EQ(operation->Progress(), 0.9f);
+  EXPECT_FALSE(operation->IsDone());
+  EXPECT_EQ(harness.ActiveSceneName(), "CoreSecond");
+  operation->SetAllowSceneActivation(true);
+  harness.Step();
+  EXPECT_TRUE(operation->IsDone());
+  EXPECT_FLOAT_EQ(operation->Progress(), 1.0f);
+  EXPECT_EQ(harness.ActiveSceneName(), "CoreFirst");
+  EXPECT_EQ(harness.Find("Second"), nullptr);
+}
+
+class LoadWatcher : public engine::Component {
+ public:
+  std::vector<std::string> events;
+  std::uint64_t token = 0;
+  void OnCreate() override {
+    token = engine::Engine::Get().Scenes().SubscribeSceneLoaded(
+        [this](const engine::SceneInfo& scene, engine::LoadSceneMode) { events.push_back("loaded " + scene.name); });
+    events.push_back("create");
+  }
+  void OnStart() override { events.push_back("start"); }
+  void OnDestroy() override { engine::Engine::Get().Scenes().UnsubscribeSceneLoaded(token); }
+};
+
+TEST(SceneManager, LoadedNotificationComesAfterCreationAndBeforeTheFirstFrameAndSwitchesAtFrameEnd) {
+  engine::Registry::Register<LoadWatcher>("LoadWatcher");
+  Harness harness(Options());
+  ASSERT_TRUE(harness.LoadSceneText("scene: Watch\nobjects:\n  - name: W\n    components:\n      - type: LoadWatcher\n"));
+  auto* watcher = harness.FindComponent<LoadWatcher>("W");
+  ASSERT_NE(watcher, nullptr);
+  harness.Step();
+  EXPECT_EQ(watcher->events, (std::vector<std::string>{"create", "loaded Watch", "start"}));
+
+  ASSERT_TRUE(harness.GetEngine().Scenes().LoadScene("CoreSecond"));
+  EXPECT_EQ(harness.ActiveSceneName(), "Watch") << "a load by name waits for the end of the frame";
+  harness.Step();
+  EXPECT_EQ(harness.ActiveSceneName(), "CoreSecond");
+  ASSERT_EQ(harness.SceneLoads().size(), 2u);
+  EXPECT_EQ(harness.SceneLoads().back().first, "CoreSecond");
+}
+
+TEST(Registry, MethodsAreCallableByNameAndMessagesReachEveryComponent) {
+  Harness harness(Options());
+  ASSERT_TRUE(harness.LoadScene("CoreSecond"));
+  SceneObject* second = harness.Find("Second");
+  EXPECT_TRUE(second->SendMessage("SetLabel", std::string("sent")));
+  EXPECT_EQ(second->GetComponent<Probe>()->label, "sent");
+  EXPECT_FALSE(second->SendMessage("NoSuchMethod"));
+  EXPECT_EQ(second->GetComponentByTypeName("Probe"), second->GetComponent<Probe>());
+  const engine::FieldInfo* field = engine::Registry::Find("Probe")->FindField("label");
+  EXPECT_EQ(field->format(*second->GetComponent<Probe>()), "sent");
+}
+
+}  // namespace
