@@ -1,0 +1,289 @@
+// The simulated marker-tracking engine and its scene components. Contents:
+//   1. the engine: start and stop, started notification, focus, datasets
+//   2. trackables and their status listeners
+//   3. image targets, the ground-plane stage and the plane finder
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+
+#include "engine/ar/ar_system.h"
+#include "engine/camera/camera.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+
+// A printed picture is tracked within this many picture widths and this steepness, limited a
+// little beyond; after it leaves the view it stays extended-tracked this long.
+constexpr float kTrackedWidths = 8.0f;
+constexpr float kLimitedWidths = 14.0f;
+constexpr float kTrackedMaxAngle = 65.0f;
+constexpr float kLimitedMaxAngle = 82.0f;
+constexpr double kExtendedTrackingSeconds = 2.0;
+
+bool IsPoseStatus(TrackableStatus status) {
+  return status == TrackableStatus::Detected || status == TrackableStatus::Tracked ||
+         status == TrackableStatus::ExtendedTracked;
+}
+
+// The active trackables, registered on enable: the engine steps them once per frame.
+std::vector<Ref<Trackable>>& ActiveTrackables() {
+  static std::vector<Ref<Trackable>> trackables;
+  return trackables;
+}
+
+// The enabled marker cameras; the engine runs while there is one.
+std::vector<Ref<MarkerCamera>>& RunningCameras() {
+  static std::vector<Ref<MarkerCamera>> cameras;
+  return cameras;
+}
+
+}  // namespace
+
+// ---- 1. the engine ----
+
+MarkerEngine* MarkerEngine::Current() {
+  Engine* engine = Engine::Current();
+  ArSystem* system = engine ? engine->System<ArSystem>() : nullptr;
+  return system ? &system->markerEngine : nullptr;
+}
+
+std::uint64_t MarkerEngine::AddStartedListener(std::function<void()> listener) {
+  const std::uint64_t token = nextToken_++;
+  startedListeners_.emplace_back(token, std::move(listener));
+  return token;
+}
+
+void MarkerEngine::RemoveStartedListener(std::uint64_t token) {
+  std::erase_if(startedListeners_, [token](const auto& entry) { return entry.first == token; });
+}
+
+bool MarkerEngine::SetFocusMode(FocusMode mode) {
+  // The simulated camera knows the fixed modes; continuous auto-focus is the run's setting.
+  const bool accepted = mode != FocusMode::ContinuousAuto || CurrentArConfig().focusModeAccepted;
+  if (accepted) focusMode_ = mode;
+  return accepted;
+}
+
+const MarkerDataset* MarkerEngine::Dataset(std::string_view name) const {
+  for (const auto& [loaded, dataset] : datasets_) {
+    if (loaded == name) return dataset ? &*dataset : nullptr;
+  }
+  datasets_.emplace_back(std::string(name), ReadDataset(DatasetFolder(name), name));
+  const auto& dataset = datasets_.back().second;
+  return dataset ? &*dataset : nullptr;
+}
+
+double MarkerEngine::Time() const {
+  Engine* engine = Engine::Current();
+  return engine ? engine->UnscaledTime() : 0.0;
+}
+
+void MarkerEngine::Start() {
+  if (started_) return;
+  started_ = true;
+  // A copy: a listener may remove itself when told.
+  const auto listeners = startedListeners_;
+  for (const auto& [token, listener] : listeners) listener();
+}
+
+void MarkerEngine::Stop() {
+  if (!started_) return;
+  started_ = false;
+  const auto trackables = ActiveTrackables();
+  for (const Ref<Trackable>& trackable : trackables) {
+    if (Trackable* live = trackable.Get()) live->Lose();
+  }
+}
+
+void MarkerEngine::TrackAll() {
+  auto& trackables = ActiveTrackables();
+  std::erase_if(trackables, [](const Ref<Trackable>& trackable) { return trackable.Get() == nullptr; });
+  const auto stepping = trackables;  // listeners may enable or disable trackables
+  for (const Ref<Trackable>& trackable : stepping) {
+    if (Trackable* live = trackable.Get()) live->Track(*this);
+  }
+}
+
+void MarkerEngine::Update() {
+  auto& cameras = RunningCameras();
+  std::erase_if(cameras, [](const Ref<MarkerCamera>& camera) { return camera.Get() == nullptr; });
+  if (!cameras.empty()) Start();
+  if (started_) TrackAll();
+}
+
+void MarkerCamera::Describe(TypeBuilder<MarkerCamera>&) {}
+
+// The camera starts the engine in the next frame's AR step, as a device camera takes a moment
+// to open; so every started listener enabled together with the camera hears about it.
+void MarkerCamera::OnEnable() {
+  auto& cameras = RunningCameras();
+  const Ref<MarkerCamera> self(this);
+  if (std::find(cameras.begin(), cameras.end(), self) == cameras.end()) cameras.push_back(self);
+}
+
+void MarkerCamera::OnDisable() {
+  auto& cameras = RunningCameras();
+  std::erase(cameras, Ref<MarkerCamera>(this));
+  if (!cameras.empty()) return;
+  if (MarkerEngine* marker = MarkerEngine::Current()) marker->Stop();
+}
+
+// ---- 2. trackables ----
+
+std::string_view TrackableStatusName(TrackableStatus status) {
+  switch (status) {
+    case TrackableStatus::NoPose: return "no pose";
+    case TrackableStatus::Limited: return "limited";
+    case TrackableStatus::Detected: return "detected";
+    case TrackableStatus::Tracked: return "tracked";
+    case TrackableStatus::ExtendedTracked: return "extended tracked";
+  }
+  return "no pose";
+}
+
+void Trackable::OnEnable() {
+  auto& trackables = ActiveTrackables();
+  const Ref<Trackable> self(this);
+  if (std::find(trackables.begin(), trackables.end(), self) == trackables.end()) trackables.push_back(self);
+}
+
+void Trackable::OnDisable() {
+  std::erase(ActiveTrackables(), Ref<Trackable>(this));
+  Lose();
+}
+
+void Trackable::RegisterListener(ITrackableStatusListener* listener) {
+  if (listener == nullptr) return;
+  if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+  listener->OnTrackableStateChanged(TrackableStatus::NoPose, status_);
+}
+
+void Trackable::UnregisterListener(ITrackableStatusListener* listener) { std::erase(listeners_, listener); }
+
+void Trackable::SetStatus(TrackableStatus status) {
+  if (status == status_) return;
+  const TrackableStatus previous = status_;
+  status_ = status;
+  const auto listeners = listeners_;
+  for (ITrackableStatusListener* listener : listeners) {
+    // Skip one that unregistered while an earlier one was told.
+    if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) {
+      listener->OnTrackableStateChanged(previous, status);
+    }
+  }
+}
+
+// ---- 3. image targets, stage, plane finder ----
+
+void ImageTarget::Describe(TypeBuilder<ImageTarget>& type) {
+  type.Field("dataset", &ImageTarget::dataset).Field("targetName", &ImageTarget::targetName);
+}
+
+void ImageTarget::Track(const MarkerEngine& engine) {
+  const MarkerDataset* data = engine.Dataset(dataset);
+  const DatasetTarget* target = data ? data->Find(targetName) : nullptr;
+  const RoomCard* card = nullptr;
+  if (target != nullptr) {
+    // The engine recognises the picture itself, whatever the card is called.
+    for (const RoomCard& candidate : CurrentVirtualRoom().cards) {
+      if (candidate.picture == target->picture) card = &candidate;
+    }
+  }
+  if (card == nullptr) {
+    SetStatus(TrackableStatus::NoPose);
+    return;
+  }
+  const Pose pose{card->center, card->Rotation()};
+  const CardView view = ViewOfRectangle(pose, card->size);
+  const float width = std::max(card->size.x, card->size.y);
+  const bool good = view.inView && view.distance <= width * kTrackedWidths && view.angleDegrees <= kTrackedMaxAngle;
+  const bool weak = view.inView && view.distance <= width * kLimitedWidths && view.angleDegrees <= kLimitedMaxAngle;
+  const TrackableStatus now = Status();
+  if (good) {
+    lostAt_ = -1.0;
+    // The first frame of a new sighting is "detected", then "tracked".
+    SetStatus(now == TrackableStatus::Detected || now == TrackableStatus::Tracked ||
+                      now == TrackableStatus::ExtendedTracked
+                  ? TrackableStatus::Tracked
+                  : TrackableStatus::Detected);
+    // The picture does not move, so a tracked target stands where its card lies.
+    GetTransform().SetPosition(pose.position);
+    GetTransform().SetRotation(pose.rotation);
+  } else if (IsPoseStatus(now) && !weak) {
+    if (lostAt_ < 0.0) lostAt_ = engine.Time();
+    SetStatus(engine.Time() - lostAt_ < kExtendedTrackingSeconds ? TrackableStatus::ExtendedTracked
+                                                                   : TrackableStatus::NoPose);
+  } else if (weak) {
+    lostAt_ = -1.0;
+    SetStatus(TrackableStatus::Limited);
+  } else {
+    SetStatus(TrackableStatus::NoPose);
+  }
+}
+
+void GroundPlaneStage::Describe(TypeBuilder<GroundPlaneStage>&) {}
+
+void GroundPlaneStage::Anchor(const Pose& pose) {
+  anchored_ = true;
+  GetTransform().SetPosition(pose.position);
+  GetTransform().SetRotation(pose.rotation);
+}
+
+void GroundPlaneStage::Track(const MarkerEngine&) {
+  if (!anchored_) {
+    SetStatus(TrackableStatus::NoPose);
+    return;
+  }
+  // The ground is tracked by the device's motion once found: in view it is tracked, out of
+  // view it is extended-tracked.
+  Camera* camera = Camera::Main();
+  bool inView = false;
+  if (camera != nullptr) {
+    const glm::vec3 viewport = camera->WorldToViewportPoint(GetTransform().Position());
+    inView = viewport.z > camera->nearClipPlane && viewport.x >= 0.0f && viewport.x <= 1.0f && viewport.y >= 0.0f &&
+             viewport.y <= 1.0f;
+  }
+  SetStatus(inView ? TrackableStatus::Tracked : TrackableStatus::ExtendedTracked);
+}
+
+void PlaneFinder::Describe(TypeBuilder<PlaneFinder>& type) {
+  type.Field("stage", &PlaneFinder::stage)
+      .Field("indicator", &PlaneFinder::indicator)
+      .Field("onPlacedTarget", &PlaneFinder::onPlacedTarget)
+      .Field("onPlacedMethod", &PlaneFinder::onPlacedMethod);
+}
+
+void PlaneFinder::OnUpdate() {
+  MarkerEngine* marker = MarkerEngine::Current();
+  Camera* camera = Camera::Main();
+  if (marker == nullptr || !marker->IsStarted() || camera == nullptr) return;
+  const RoomSurface* floor = CurrentVirtualRoom().FindSurface("Floor");
+  if (floor == nullptr) return;
+  const Ray centre = camera->ViewportPointToRay({0.5f, 0.5f});
+  const auto aimed = RayHitsRectangle(centre, floor->center, floor->size);
+  if (SceneObject* shown = indicator.Get()) {
+    if (shown->ActiveSelf() != aimed.has_value()) shown->SetActive(aimed.has_value());
+    if (aimed) {
+      shown->GetTransform().SetPosition(centre.GetPoint(*aimed));
+      shown->GetTransform().SetRotation(LevelRotationAlongView());
+    }
+  }
+  if (!Input::PointerDown()) return;
+  const glm::vec2 point = Input::TouchCount() > 0 ? Input::Touches().front().position : Input::PointerPosition();
+  const Ray ray = camera->ScreenPointToRay(point);
+  const auto tapped = RayHitsRectangle(ray, floor->center, floor->size);
+  GroundPlaneStage* anchor = stage.Get();
+  if (!tapped || anchor == nullptr) return;
+  anchor->Anchor({ray.GetPoint(*tapped), LevelRotationAlongView()});
+  if (SceneObject* shown = indicator.Get()) shown->SetActive(false);
+  if (SceneObject* receiver = onPlacedTarget.Get(); receiver != nullptr && !onPlacedMethod.empty()) {
+    if (!receiver->SendMessage(onPlacedMethod)) {
+      Log::Warning("ar: plane finder '{}': no method '{}' on '{}'", Object().Name(), onPlacedMethod, receiver->Name());
+    }
+  }
+}
+
+}  // namespace engine
