@@ -100,7 +100,7 @@ bool SystemPlatform::WriteAllAtomically(const std::filesystem::path& path,
   const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
   // The temporary file sits in the same folder so the rename cannot cross file systems; its
   // leading dot keeps it out of the way should a crash leave it behind.
-  std::string temporary = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string temporary = (directory / fmt::format(".{}.XXXXXX", path.filename().string())).string();
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     Log::Error("platform: could not write {}: {}", path.string(), ErrnoText(errno));

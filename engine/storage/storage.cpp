@@ -38,11 +38,18 @@ struct StatementDeleter {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
-// How an open or a read failed: the file is no settings database (set it aside), or it is
-// there but cannot be used now (locked, unreadable, no permission: leave it alone).
-enum class Failure { None, Damaged, Unavailable };
+// How an open or a read failed. A damaged file (no settings database) and an unreadable one
+// (a read error, no permission) are set aside so the game can keep progress again; one that
+// cannot be used just now (locked by another copy of the game, no memory, a blocked journal)
+// is left alone, or a healthy store would be thrown out.
+enum class Failure { None, Damaged, Unreadable, Unavailable };
 
 Failure Classify(int resultCode) {
+  switch (resultCode) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ: return Failure::Unreadable;
+    default: break;
+  }
   switch (resultCode & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:
@@ -50,6 +57,8 @@ Failure Classify(int resultCode) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_FORMAT: return Failure::Damaged;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM: return Failure::Unreadable;
     default: return Failure::Unavailable;
   }
 }
@@ -153,18 +162,21 @@ bool Store::Open(const std::filesystem::path& directory) {
     return false;
   }
 
+  const bool existed = std::filesystem::exists(file_, error);
   Problem problem = Load(file_);
-  if (problem.failure == Failure::Damaged) {
+  // A file that cannot be opened because it is not there is the folder's problem, not the file's.
+  if (problem.failure == Failure::Damaged || (problem.failure == Failure::Unreadable && existed)) {
     CloseDatabase();
+    const char* state = problem.failure == Failure::Damaged ? "damaged" : "unreadable";
     std::filesystem::path movedTo;
     std::string moveError;
     if (!MoveAside(file_, movedTo, moveError)) {
-      Log::Error("settings: {} is damaged ({}) and could not be moved aside: {}; settings are kept in "
-                 "memory for this run", file_.string(), problem.text, moveError);
+      Log::Error("settings: {} is {} ({}) and could not be moved aside: {}; settings are kept in "
+                 "memory for this run", file_.string(), state, problem.text, moveError);
       return false;
     }
-    Log::Warning("settings: {} is damaged ({}); moved it aside to {} and started a fresh settings file",
-                 file_.string(), problem.text, movedTo.string());
+    Log::Warning("settings: {} is {} ({}); moved it aside to {} and started a fresh settings file",
+                 file_.string(), state, problem.text, movedTo.string());
     problem = Load(file_);
   }
   if (problem) {
@@ -189,8 +201,9 @@ Problem Store::Load(const std::filesystem::path& file) {
   int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) return ProblemOf(db_, rc);
   sqlite3_extended_result_codes(db_, 1);
-  // Another copy of the game may hold the file for a moment; wait rather than fail at once.
-  sqlite3_busy_timeout(db_, 1000);
+  // Another copy of the game holds the file only while it commits (milliseconds): wait for it
+  // rather than fail at once.
+  sqlite3_busy_timeout(db_, 250);
   readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
 
   if (Problem problem = CheckAndPrepare()) return problem;
@@ -341,7 +354,7 @@ bool Store::Write(const std::vector<std::string>& keys, bool clearFirst, std::st
   }
   const auto fail = [&](int rc) {
     error = sqlite3_errmsg(db_);
-    if (rc == SQLITE_OK) error = "unknown error";
+    if (error != sqlite3_errstr(rc)) error += fmt::format(" ({})", sqlite3_errstr(rc));
     if (!sqlite3_get_autocommit(db_)) {
       sqlite3_reset(rollback_.get());
       sqlite3_step(rollback_.get());
@@ -377,9 +390,15 @@ bool Store::Write(const std::vector<std::string>& keys, bool clearFirst, std::st
 }
 
 void Store::Persist(std::vector<std::string> keys, bool clearFirst) {
+  // Every write carries the changes that failed before, so the file catches up as soon as it
+  // can be written again.
+  std::vector<std::string> all = keys;
+  for (const std::string& key : pending_) {
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) all.push_back(key);
+  }
   std::string error;
-  if (Write(keys, clearFirst || pendingClear_, error)) {
-    for (const std::string& key : keys) pending_.erase(key);
+  if (Write(all, clearFirst || pendingClear_, error)) {
+    pending_.clear();
     pendingClear_ = false;
     return;
   }
@@ -391,7 +410,7 @@ void Store::Persist(std::vector<std::string> keys, bool clearFirst) {
     return;
   }
   std::vector<std::string> shown;
-  for (const std::string& key : keys) shown.push_back(fmt::format("{:?}", key));
+  for (const std::string& key : keys.empty() ? all : keys) shown.push_back(fmt::format("{:?}", key));
   Log::Error("settings: could not save {} in {}: {}; the value is kept for this run",
              fmt::join(shown, ", "), file_.string(), error);
 }
@@ -419,15 +438,12 @@ void Store::Delete(std::string_view key) {
 void Store::DeleteAll() {
   EnsureOpen();
   values_.clear();
-  std::vector<std::string> keys(pending_.begin(), pending_.end());
-  Persist(std::move(keys), true);
+  Persist({}, true);
 }
 
 bool Store::Save() {
   EnsureOpen();
-  if (!pending_.empty() || pendingClear_) {
-    Persist(std::vector<std::string>(pending_.begin(), pending_.end()));
-  }
+  if (!pending_.empty() || pendingClear_) Persist({});
   return Writable() && pending_.empty() && !pendingClear_;
 }
 

@@ -270,6 +270,28 @@ TEST_F(SettingsTest, AFailedWriteIsReportedKeptForTheRunAndRetriedBySave) {
   EXPECT_EQ(Settings::GetInt("SceneThree"), 1);
 }
 
+TEST_F(SettingsTest, AFileLockedByAnotherProgramIsLeftAlone) {
+  ASSERT_TRUE(Settings::Open(folder_.Path()));
+  Settings::SetInt("SceneOne", 1);
+  Settings::Close();
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  LogCapture log;
+  EXPECT_FALSE(Settings::Open(folder_.Path()));
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_TRUE(log.Contains("cannot use " + File().string(), LogLevel::Error)) << log.Joined();
+  EXPECT_TRUE(SetAsideFiles(folder_.Path()).empty());
+  Settings::SetInt("SceneTwo", 1);  // kept in memory, never written over the locked file
+  EXPECT_EQ(Settings::GetInt("SceneTwo"), 1);
+
+  Restart();
+  EXPECT_EQ(Settings::GetInt("SceneOne"), 1);
+  EXPECT_FALSE(Settings::HasKey("SceneTwo"));
+}
+
 TEST_F(SettingsTest, AFolderThatCannotBeMadeKeepsSettingsInMemory) {
   WriteTextFile(folder_ / "occupied", "a file where the folder should be");
   const std::filesystem::path folder = folder_ / "occupied" / "redhood";
