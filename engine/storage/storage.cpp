@@ -156,7 +156,7 @@ bool Store::Open(const std::filesystem::path& directory) {
 
   std::error_code error;
   std::filesystem::create_directories(directory, error);
-  if (!std::filesystem::is_directory(directory)) {
+  if (std::error_code isFolderError; !std::filesystem::is_directory(directory, isFolderError)) {
     Log::Error("settings: cannot create the folder {}: {}; settings are kept in memory for this run",
                directory.string(), error ? error.message() : "a file is in the way");
     return false;
