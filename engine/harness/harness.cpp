@@ -82,6 +82,9 @@ void InstallEngineServices([[maybe_unused]] Engine& engine) {
 }
 
 std::filesystem::path DefaultDataDirectory() {
+#ifdef REDHOOD_HAS_PLATFORM
+  return DefaultUserDataDirectory();
+#else
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
     return std::filesystem::path(xdg) / "redhood";
   }
@@ -89,6 +92,7 @@ std::filesystem::path DefaultDataDirectory() {
     return std::filesystem::path(home) / ".local" / "share" / "redhood";
   }
   return std::filesystem::temp_directory_path() / "redhood";
+#endif
 }
 
 namespace {
