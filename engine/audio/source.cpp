@@ -75,7 +75,9 @@ void AudioSource::Advance(double seconds) {
   if (!IsPlaying()) return;
   position_ += seconds;
   const double length = clip_ ? clip_->Length() : 0.0;
-  if (position_ < length) return;
+  // The engine's timed waits allow the same tolerance: a clip of L seconds and a wait of L
+  // seconds started together end in the same frame.
+  if (position_ + 1e-6 < length) return;
   if (loop_ && length > 0.0) {
     position_ = std::fmod(position_, length);
   } else {
