@@ -228,7 +228,8 @@ class PointCloudTracker : public Component {
 };
 
 // The tracked-image component: recognises the pictures of its reference library (a dataset's
-// targets) in the camera picture and reports them added, updated and removed.
+// targets) in the camera picture and reports them added, updated and removed. It finds nothing
+// while the marker engine stands in for platform AR (MarkerBackendInUse).
 class ImageTracker : public Component {
  public:
   std::string referenceLibrary = "PuzzleBoxEN";  // a dataset name
@@ -293,11 +294,15 @@ class ImageTarget : public Trackable {
  public:
   std::string dataset = "PuzzleMarker";
   std::string targetName = "PuzzleMarker";
+  // Shows the target's children only while it has a pose (detected, tracked, extended
+  // tracked), as a model printed on a card should; off for a diorama that plays on regardless.
+  bool showChildrenOnlyWhenTracked = false;
 
   static void Describe(TypeBuilder<ImageTarget>& type);
   void Track(const MarkerEngine& engine) override;
 
  private:
+  void ShowChildrenByStatus();
   double lostAt_ = -1.0;  // engine time the picture left the view, while extended-tracked
 };
 
@@ -334,6 +339,10 @@ class PlaneFinder : public Component {
 // The marker engine's camera behaviour: enabling it starts the engine, disabling stops it.
 class MarkerCamera : public Component {
  public:
+  // Runs the engine only on a device without platform AR (or a run forced to a marker
+  // back-end), for scenes that carry both a platform-AR and a marker-engine half.
+  bool fallbackOnly = false;
+
   static void Describe(TypeBuilder<MarkerCamera>& type);
 
  protected:
@@ -399,6 +408,10 @@ class MarkerEngine {
   std::uint64_t nextToken_ = 1;
   mutable std::vector<std::pair<std::string, std::optional<MarkerDataset>>> datasets_;
 };
+
+// True when the marker engine stands in for platform AR: the run is forced to a marker
+// back-end, or the session has reported that the device has no platform AR.
+bool MarkerBackendInUse();
 
 // ---- seeing the room ----
 

@@ -107,14 +107,26 @@ void MarkerEngine::TrackAll() {
   }
 }
 
+bool MarkerBackendInUse() {
+  const ArBackendChoice backend = CurrentArConfig().backend;
+  if (backend == ArBackendChoice::Marker || backend == ArBackendChoice::MarkerNoGround) return true;
+  const ArSession* session = ArSession::Current();
+  return session != nullptr && session->Availability() == ArAvailability::Unsupported;
+}
+
 void MarkerEngine::Update() {
   auto& cameras = RunningCameras();
   std::erase_if(cameras, [](const Ref<MarkerCamera>& camera) { return camera.Get() == nullptr; });
-  if (!cameras.empty()) Start();
+  const bool wanted = std::any_of(cameras.begin(), cameras.end(), [](const Ref<MarkerCamera>& camera) {
+    return !camera->fallbackOnly || MarkerBackendInUse();
+  });
+  if (wanted) Start();
   if (started_) TrackAll();
 }
 
-void MarkerCamera::Describe(TypeBuilder<MarkerCamera>&) {}
+void MarkerCamera::Describe(TypeBuilder<MarkerCamera>& type) {
+  type.Field("fallbackOnly", &MarkerCamera::fallbackOnly);
+}
 
 // The camera starts the engine in the next frame's AR step, as a device camera takes a moment
 // to open; so every started listener enabled together with the camera hears about it.
@@ -179,7 +191,9 @@ void Trackable::SetStatus(TrackableStatus status) {
 // ---- 3. image targets, stage, plane finder ----
 
 void ImageTarget::Describe(TypeBuilder<ImageTarget>& type) {
-  type.Field("dataset", &ImageTarget::dataset).Field("targetName", &ImageTarget::targetName);
+  type.Field("dataset", &ImageTarget::dataset)
+      .Field("targetName", &ImageTarget::targetName)
+      .Field("showChildrenOnlyWhenTracked", &ImageTarget::showChildrenOnlyWhenTracked);
 }
 
 void ImageTarget::Track(const MarkerEngine& engine) {
@@ -194,6 +208,7 @@ void ImageTarget::Track(const MarkerEngine& engine) {
   }
   if (card == nullptr) {
     SetStatus(TrackableStatus::NoPose);
+    ShowChildrenByStatus();
     return;
   }
   const Pose pose{card->center, card->Rotation()};
@@ -221,6 +236,15 @@ void ImageTarget::Track(const MarkerEngine& engine) {
     SetStatus(TrackableStatus::Limited);
   } else {
     SetStatus(TrackableStatus::NoPose);
+  }
+  ShowChildrenByStatus();
+}
+
+void ImageTarget::ShowChildrenByStatus() {
+  if (!showChildrenOnlyWhenTracked) return;
+  const bool show = IsPoseStatus(Status());
+  for (SceneObject* child : Object().GetTransform().Children()) {
+    if (child->ActiveSelf() != show) child->SetActive(show);
   }
 }
 

@@ -250,7 +250,7 @@ void SimulatedSession::RemoveImageTracking(std::uint64_t token) {
 }
 
 void SimulatedSession::TrackImages(ImageTracking& tracking) {
-  if (!DeviceSupported()) return;
+  if (!DeviceSupported() || MarkerBackendInUse()) return;
   ArSystem* system = System();
   const MarkerDataset* library = system ? system->markerEngine.Dataset(tracking.library) : nullptr;
   if (library == nullptr) return;
