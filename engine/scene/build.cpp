@@ -189,11 +189,18 @@ class SceneBuilder : public FieldContext {
       Fail(file, path.line, "'template' must be a template path");
       return nullptr;
     }
-    auto found = Resources::Load<Template>(path.scalar);
-    if (!found) {
+    // A template placed by a scene file is read as a definition only: loading it as a resource
+    // would leave an asset copy of its objects in memory, created earlier than the scene's own,
+    // so the name lookup would find the asset instead of the object placed in the scene.
+    const auto templateFile = ContentPaths::Find(std::filesystem::path("templates") / (path.scalar + ".yaml"));
+    std::optional<SceneDefinition> read = templateFile ? ReadSceneFile(*templateFile) : std::nullopt;
+    if (!read) {
       Fail(file, path.line, "no template '" + path.scalar + "'");
       return nullptr;
     }
+    auto found = std::make_shared<Template>();
+    found->path = path.scalar;
+    found->definition = std::move(*read);
     // Keep the definition alive for the references that point into it.
     templates_.push_back(found);
     const Value* objects = found->definition.root.Member("objects");

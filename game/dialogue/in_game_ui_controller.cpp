@@ -1,0 +1,270 @@
+#include "game/dialogue/in_game_ui_controller.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include <glm/vec4.hpp>
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/graphics/graphics.h"
+#include "engine/l10n/l10n.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/ui.h"
+#include "game/dialogue/dialogue_system.h"
+#include "game/shell/level_progress_manager.h"
+
+namespace game {
+
+namespace {
+
+engine::Ref<InGameUIController> instance;
+
+constexpr std::string_view kScenePrefix = "Scene";
+
+// The story scene that follows each one, by the part of its name after "Scene".
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kSuccessors = {{
+    {"One", "Two"},
+    {"Two", "Three"},
+    {"Three", "Four"},
+    {"Four", "Five"},
+    {"Five", "Six"},
+}};
+
+void SetVisible(std::string_view name, bool visible) {
+  if (engine::SceneObject* object = engine::FindObjectInScene(name)) object->SetActive(visible);
+}
+
+void SetVisible(const engine::Ref<engine::SceneObject>& object, bool visible) {
+  if (engine::SceneObject* target = object.Get()) target->SetActive(visible);
+}
+
+// The full-screen image that fades the view to black and back: the first UI image on
+// "LevelFadeAndLoad" or its active children.
+engine::Ref<engine::Image> FindFadeImage() {
+  engine::SceneObject* fade = engine::FindObjectInScene("LevelFadeAndLoad");
+  return fade ? engine::Ref<engine::Image>(fade->GetComponentInChildren<engine::Image>())
+              : engine::Ref<engine::Image>();
+}
+
+void FadeTo(const engine::Ref<engine::Image>& image, float alpha, float duration) {
+  if (engine::Image* target = image.Get()) {
+    target->CrossFadeAlpha(alpha, duration, /*ignoreTimeScale=*/true);
+  }
+}
+
+void SetAudioTerm(engine::AudioSource* audio, std::string term) {
+  if (audio == nullptr) return;
+  if (auto* localized = audio->Object().GetComponent<engine::LocalizedAudio>()) {
+    localized->SetTerm(std::move(term));
+  }
+}
+
+bool IsPlaying(const engine::Ref<engine::AudioSource>& audio) {
+  const engine::AudioSource* source = audio.Get();
+  return source != nullptr && source->IsPlaying();
+}
+
+}  // namespace
+
+void InGameUIController::Describe(engine::TypeBuilder<InGameUIController>& type) {
+  type.Method("SoundOnOff", &InGameUIController::SoundOnOff)
+      .Method("OnPauseButtonClicked", &InGameUIController::OnPauseButtonClicked)
+      .Method("RepeatDialogueLine", &InGameUIController::RepeatDialogueLine)
+      .Method("SkipDialogueOrLevel", &InGameUIController::SkipDialogueOrLevel)
+      .Method("OnScaleChanged", &InGameUIController::OnScaleChanged)
+      .Method("ReloadLevel", &InGameUIController::ReloadLevel)
+      .Method("BackToMainMenu", &InGameUIController::BackToMainMenu);
+}
+
+InGameUIController* InGameUIController::Instance() { return instance.Get(); }
+
+void InGameUIController::OnCreate() { instance = engine::Ref<InGameUIController>(this); }
+
+void InGameUIController::OnDestroy() {
+  if (instance.Get() == this) instance = nullptr;
+}
+
+void InGameUIController::OnStart() {
+  sceneAudio = engine::FindObjectInScene("SceneAudio");
+  sceneObjects = engine::FindObjectInScene("GameObjects");
+  if (engine::SceneObject* root = sceneObjects.Get()) {
+    sceneObjectsInitialScale = root->GetTransform().LocalScale();
+  }
+  if (engine::SceneObject* tracker = engine::FindObjectInScene("CameraTracker")) {
+    cameraAudio = tracker->GetComponent<engine::AudioSource>();
+  }
+  if (engine::SceneObject* repeat = engine::FindObjectInScene("RepeatButton")) {
+    repeatButton = repeat->GetComponent<engine::Button>();
+  }
+  soundOnSprite = engine::Resources::Load<engine::Texture>("Textures/UI/Buttons/SoundOnButton");
+  soundOffSprite = engine::Resources::Load<engine::Texture>("Textures/UI/Buttons/SoundOffButton");
+  if (engine::SceneObject* sound = engine::FindObjectInScene("SoundButton")) {
+    soundButtonImage = sound->GetComponent<engine::Image>();
+  }
+  uIBarOutline = engine::FindObjectInScene("UIBarOutline");
+  gamePausedBackground = engine::FindObjectInScene("GamePausedBackground");
+  dialogueSystem = engine::Engine::Get().FindObjectOfType<DialogueSystem>(/*includeInactive=*/true);
+  SetVisible("ScaleSlider", GetCurrentSceneName() != "PuzzleBox");
+}
+
+void InGameUIController::OnUpdate() {
+  if (engine::Button* repeat = repeatButton.Get()) {
+    const std::string scene = GetCurrentSceneName();
+    repeat->SetInteractable(scene != "PuzzleBox" && scene != "SceneSix" && !IsPlaying(cameraAudio));
+  }
+}
+
+void InGameUIController::SoundOnOff() {
+  engine::SceneObject* ambient = sceneAudio.Get();
+  if (ambient == nullptr) return;
+  const auto sources = ambient->GetComponentsInChildren<engine::AudioSource>();
+  if (sources.empty()) return;
+  const bool muted = sources.front()->Mute();
+  if (engine::Image* image = soundButtonImage.Get()) {
+    image->sprite = muted ? soundOnSprite : soundOffSprite;
+  }
+  for (engine::AudioSource* source : sources) source->SetMute(!muted);
+}
+
+void InGameUIController::OnPauseButtonClicked() {
+  engine::Engine& engine = engine::Engine::Get();
+  if (engine.TimeScale() == 1.0f) {
+    HideUI(true);
+    if (engine::AudioSource* audio = cameraAudio.Get()) audio->Pause();
+    engine.SetTimeScale(0.0f);
+  } else {
+    HideUI(false);
+    if (engine::AudioSource* audio = cameraAudio.Get()) audio->UnPause();
+    engine.SetTimeScale(1.0f);
+  }
+}
+
+void InGameUIController::HideUI(bool hide) {
+  SetVisible(uIBarOutline, !hide);
+  SetVisible(gamePausedBackground, hide);
+}
+
+void InGameUIController::RepeatDialogueLine() {
+  if (DialogueSystem* dialogue = dialogueSystem.Get()) dialogue->RepeatText();
+}
+
+void InGameUIController::SkipDialogueOrLevel() {
+  DialogueSystem* dialogue = dialogueSystem.Get();
+  if (dialogue != nullptr && dialogue->Enabled()) {
+    dialogue->EndDialogue();
+  } else {
+    LoadNextLevel();
+  }
+}
+
+void InGameUIController::OnScaleChanged(float value) {
+  engine::SceneObject* root = sceneObjects.Get();
+  if (root == nullptr || !sceneObjectsInitialScale) return;
+  root->GetTransform().SetLocalScale(*sceneObjectsInitialScale * value);
+}
+
+void InGameUIController::ReloadLevel() {
+  engine::Engine::Get().SetTimeScale(1.0f);
+  LevelProgressManager::NextLevel = GetCurrentSceneName();
+  engine::Engine::Get().Scenes().LoadScene("Loading");
+}
+
+void InGameUIController::BackToMainMenu() {
+  LevelProgressManager::NextLevel = "MainMenu";
+  engine::Engine::Get().Scenes().LoadScene("Loading");
+}
+
+void InGameUIController::LoadNextLevel() {
+  const std::string scene = GetCurrentSceneName();
+  if (scene.size() < kScenePrefix.size()) return;
+  const std::string_view part = std::string_view(scene).substr(kScenePrefix.size());
+  const auto successor = std::find_if(kSuccessors.begin(), kSuccessors.end(),
+                                      [&](const auto& entry) { return entry.first == part; });
+  if (successor == kSuccessors.end()) return;
+  LevelProgressManager::NextLevel = std::string(kScenePrefix) + std::string(successor->second);
+  engine::Engine::Get().Scenes().LoadScene("LevelTransitionScene");
+}
+
+std::string InGameUIController::GetCurrentSceneName() {
+  return engine::Engine::Get().Scenes().ActiveSceneName();
+}
+
+void InGameUIController::OnLevelComplete() {
+  InGameUIController* controller = instance.Get();
+  if (controller == nullptr) {
+    engine::Log::Error("dialogue: {}: the level is complete but the scene has no InGameUIController",
+                       GetCurrentSceneName());
+    return;
+  }
+  const std::string scene = GetCurrentSceneName();
+  if (scene == "SceneOne" || scene == "SceneTwo" || scene == "SceneFive") {
+    SetVisible("GameWin", true);
+    SetVisible("UIBarOutline", false);
+    SetVisible("SceneAudio", false);
+    if (engine::AudioSource* audio = controller->cameraAudio.Get()) {
+      SetAudioTerm(audio, std::string(engine::keys::kWinAudio));
+      audio->Play();
+      audio->SetLoop(false);
+    }
+    return;
+  }
+  controller->StartRoutine(controller->OutroCoroutine(), "OutroCoroutine");
+}
+
+engine::Routine InGameUIController::OutroCoroutine() {
+  const std::string scene = GetCurrentSceneName();
+  const engine::Ref<engine::Image> imageToFade = FindFadeImage();
+  if (engine::Image* image = imageToFade.Get()) image->color = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  FadeTo(imageToFade, 0.0f, 0.0f);
+  if (scene == "SceneSix") {
+    while (IsPlaying(cameraAudio)) co_await engine::EndOfFrame{};
+  }
+  co_await engine::Seconds{TIME_TO_WAIT_BEFORE_FADE_IN};
+  FadeTo(imageToFade, 1.0f, FADE_DURATION);
+  co_await engine::Seconds{FADE_DURATION};
+
+  SetVisible("OutroImage", true);
+  if (engine::SceneObject* outroText = engine::FindObjectInScene("OutroText")) {
+    if (auto* localized = outroText->GetComponent<engine::LocalizedText>()) {
+      localized->SetTerm(engine::keys::OutroText(scene));
+    }
+  }
+  if (engine::AudioSource* audio = cameraAudio.Get()) {
+    SetAudioTerm(audio, std::string(engine::keys::kLevelOutroAudio));
+    audio->Play();
+  }
+  FadeTo(imageToFade, 0.0f, FADE_DURATION);
+  co_await engine::Seconds{FADE_DURATION};
+  while (IsPlaying(cameraAudio)) co_await engine::EndOfFrame{};
+
+  if (scene == "SceneSix") {
+    StartRoutine(HideOutro(), "HideOutro");
+  } else {
+    LoadNextLevel();
+  }
+}
+
+engine::Routine InGameUIController::HideOutro() {
+  const engine::Ref<engine::Image> imageToFade = FindFadeImage();
+  while (IsPlaying(cameraAudio)) co_await engine::EndOfFrame{};
+  co_await engine::Seconds{1.5};
+  FadeTo(imageToFade, 1.0f, FADE_DURATION);
+  co_await engine::Seconds{FADE_DURATION};
+
+  SetVisible("DialogueText", false);
+  SetVisible("DanceButton", true);
+  SetVisible("OutroImage", false);
+  if (engine::SceneObject* hunter = engine::FindObjectInScene("Hunter")) {
+    SetVisible(engine::Ref<engine::SceneObject>(DialogueSystem::FindDialogeMarkerForSpeaker(hunter)),
+               false);
+  }
+  co_await engine::Seconds{TIME_TO_WAIT_BEFORE_FADE_IN};
+  FadeTo(imageToFade, 0.0f, FADE_DURATION);
+  co_await engine::Seconds{FADE_DURATION};
+}
+
+}  // namespace game

@@ -1,0 +1,222 @@
+#include "game/dialogue/in_game_ui_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/l10n/l10n.h"
+#include "tests/game/dialogue/dialogue_fixture.h"
+
+namespace game::testing {
+namespace {
+
+using InGameUIControllerTest = DialogueSceneTest;
+
+float FadeOpacity(engine::Harness& harness) {
+  return harness.FindComponent<engine::Image>("LevelFadeAndLoad")->Opacity();
+}
+
+std::string CameraTerm(engine::Harness& harness) {
+  return harness.FindComponent<engine::LocalizedAudio>("CameraTracker")->Term();
+}
+
+TEST_F(InGameUIControllerTest, PauseTwiceStopsAndResumesTimeVoiceAndSwapsTheBar) {
+  Load("SceneFour");
+  ASSERT_TRUE(H().TapObject("GameObjects/Wolf"));
+  H().RunFor(1.0);
+  const std::string typed = DialogueText();
+  ASSERT_TRUE(H().PressButton("PauseButton"));
+  EXPECT_EQ(H().GetEngine().TimeScale(), 0.0f);
+  EXPECT_FALSE(Shown("UIBarOutline"));
+  EXPECT_TRUE(Shown("GamePausedBackground"));
+  EXPECT_TRUE(CameraAudio().IsPaused());
+  const double voiceAt = CameraAudio().Time();
+  H().RunFor(3.0);
+  EXPECT_EQ(DialogueText(), typed);  // typing stalls with game time
+  EXPECT_DOUBLE_EQ(CameraAudio().Time(), voiceAt);
+  EXPECT_FALSE(H().PressButton("PauseButton"));  // hidden with the bar
+  ASSERT_TRUE(H().PressButton("ResumeButton"));
+  EXPECT_EQ(H().GetEngine().TimeScale(), 1.0f);
+  EXPECT_TRUE(Shown("UIBarOutline"));
+  EXPECT_FALSE(Shown("GamePausedBackground"));
+  EXPECT_TRUE(CameraAudio().IsPlaying());
+  EXPECT_DOUBLE_EQ(CameraAudio().Time(), voiceAt);
+  H().RunFor(0.5);
+  EXPECT_GT(DialogueText().size(), typed.size());
+}
+
+TEST_F(InGameUIControllerTest, SoundToggleMutesAndUnmutesTheAmbientSourcesOnly) {
+  Load("SceneFour");
+  auto* controller = InGameUIController::Instance();
+  ASSERT_NE(controller, nullptr);
+  auto sources = H().Find("SceneAudio")->GetComponentsInChildren<engine::AudioSource>();
+  ASSERT_EQ(sources.size(), 2u);
+  auto* image = H().FindComponent<engine::Image>("SoundButton");
+  ASSERT_TRUE(H().PressButton("SoundButton"));
+  for (auto* source : sources) EXPECT_TRUE(source->Mute());
+  EXPECT_EQ(image->sprite, controller->soundOffSprite);
+  EXPECT_FALSE(CameraAudio().Mute());
+  ASSERT_TRUE(H().PressButton("SoundButton"));
+  for (auto* source : sources) EXPECT_FALSE(source->Mute());
+  EXPECT_EQ(image->sprite, controller->soundOnSprite);
+}
+
+TEST_F(InGameUIControllerTest, ScaleSliderIsRelativeToTheFirstFrameAndRestoresExactly) {
+  Load("SceneFour");
+  engine::Transform& root = H().Find("GameObjects")->GetTransform();
+  ASSERT_TRUE(H().SetSlider("ScaleSlider", 0.5f));
+  EXPECT_EQ(root.LocalScale(), glm::vec3(1.0f));
+  ASSERT_TRUE(H().SetSlider("ScaleSlider", 0.73f));
+  ASSERT_TRUE(H().SetSlider("ScaleSlider", 1.37f));
+  ASSERT_TRUE(H().SetSlider("ScaleSlider", 1.0f));
+  EXPECT_EQ(root.LocalScale(), glm::vec3(2.0f));
+}
+
+TEST_F(InGameUIControllerTest, ReloadFromPauseRunsTimeAndLoadsTheSceneAgainThroughLoading) {
+  Load("SceneFour");
+  ASSERT_TRUE(H().PressButton("PauseButton"));
+  ASSERT_TRUE(H().PressButton("PausedReloadButton"));
+  EXPECT_EQ(H().GetEngine().TimeScale(), 1.0f);
+  EXPECT_EQ(LevelProgressManager::NextLevel, "SceneFour");
+  H().Step();
+  EXPECT_EQ(H().ActiveSceneName(), "Loading");
+}
+
+TEST_F(InGameUIControllerTest, BackGoesToTheMenuThroughLoading) {
+  Load("SceneFour");
+  ASSERT_TRUE(H().PressButton("BackButton"));
+  H().Step();
+  EXPECT_EQ(LevelProgressManager::NextLevel, "MainMenu");
+  EXPECT_EQ(H().ActiveSceneName(), "Loading");
+}
+
+TEST_F(InGameUIControllerTest, SkipEndsTheDialogueThenSkipsTheLevel) {
+  Load("SceneOne");
+  ASSERT_TRUE(H().PressButton("SkipButton"));
+  EXPECT_FALSE(dialogue_->Enabled());
+  EXPECT_TRUE(Logic().Enabled());
+  H().Step();
+  EXPECT_EQ(H().ActiveSceneName(), "SceneOne");
+  ASSERT_TRUE(H().PressButton("SkipButton"));
+  H().Step();
+  EXPECT_EQ(LevelProgressManager::NextLevel, "SceneTwo");
+  EXPECT_EQ(H().ActiveSceneName(), "LevelTransitionScene");
+}
+
+TEST_F(InGameUIControllerTest, RepeatIsAvailableOnlyWhileNoVoicePlaysAndNeverInSceneSixOrPuzzleBox) {
+  Load("SceneFour");
+  auto* repeat = H().FindComponent<engine::Button>("RepeatButton");
+  EXPECT_TRUE(repeat->IsInteractable());
+  EXPECT_TRUE(Shown("ScaleSlider"));
+  ASSERT_TRUE(H().TapObject("GameObjects/Wolf"));
+  H().Step();
+  EXPECT_FALSE(repeat->IsInteractable());
+  ASSERT_TRUE(H().RunUntil([&] { return dialogue_->waitingForNextInteraction; }, 10.0));
+  EXPECT_TRUE(repeat->IsInteractable());
+
+  for (const std::string scene : {"SceneSix", "PuzzleBox"}) {
+    SCOPED_TRACE(scene);
+    TearDown();
+    Load(scene);
+    H().Step();
+    EXPECT_FALSE(H().FindComponent<engine::Button>("RepeatButton")->IsInteractable());
+    EXPECT_EQ(Shown("ScaleSlider"), scene != "PuzzleBox");
+  }
+}
+
+TEST_F(InGameUIControllerTest, SceneSixSkipAfterTheDialogueDoesNothing) {
+  Load("SceneSix");
+  ASSERT_TRUE(H().PressButton("SkipButton"));
+  ASSERT_TRUE(H().PressButton("SkipButton"));
+  H().Step();
+  EXPECT_EQ(H().ActiveSceneName(), "SceneSix");
+  EXPECT_FALSE(LevelProgressManager::NextLevel.has_value());
+}
+
+TEST_F(InGameUIControllerTest, SceneTwoWinShowsTheWinScreenAndItsControlsLeadOn) {
+  Load("SceneTwo");
+  dialogue_->EndDialogue();
+  InGameUIController::OnLevelComplete();
+  EXPECT_TRUE(Shown("GameWin"));
+  EXPECT_FALSE(Shown("UIBarOutline"));
+  EXPECT_FALSE(Shown("SceneAudio"));
+  EXPECT_EQ(CameraTerm(H()), "LocalizedWinAudio");
+  EXPECT_TRUE(CameraAudio().IsPlaying());
+  EXPECT_FALSE(CameraAudio().Loop());
+  EXPECT_FALSE(H().FindComponent<engine::Image>("LevelFadeAndLoad")->IsFading());
+  H().RunFor(2.5);
+  EXPECT_FALSE(CameraAudio().IsPlaying());  // once
+  EXPECT_EQ(H().ActiveSceneName(), "SceneTwo");
+
+  ASSERT_TRUE(H().PressButton("WinNextButton"));
+  H().Step();
+  EXPECT_EQ(LevelProgressManager::NextLevel, "SceneThree");
+  EXPECT_EQ(H().ActiveSceneName(), "LevelTransitionScene");
+
+  TearDown();
+  Load("SceneTwo");
+  dialogue_->EndDialogue();
+  InGameUIController::OnLevelComplete();
+  ASSERT_TRUE(H().PressButton("WinPlayAgainButton"));
+  H().Step();
+  EXPECT_EQ(LevelProgressManager::NextLevel, "SceneTwo");
+  EXPECT_EQ(H().ActiveSceneName(), "Loading");
+}
+
+TEST_F(InGameUIControllerTest, SceneFourOutroFadesOverTheLastLineAndMovesOnToSceneFive) {
+  Load("SceneFour");
+  ASSERT_TRUE(H().TapObject("GameObjects/Wolf"));  // a 6-second line is playing
+  const double start = H().GetEngine().Time();
+  InGameUIController::OnLevelComplete();
+  EXPECT_EQ(FadeOpacity(H()), 0.0f);
+  EXPECT_EQ(H().FindComponent<engine::Image>("LevelFadeAndLoad")->color, glm::vec4(0, 0, 0, 1));
+  auto elapsed = [&] { return H().GetEngine().Time() - start; };
+
+  ASSERT_TRUE(H().RunUntil([&] { return FadeOpacity(H()) > 0.0f; }, 5.0));
+  EXPECT_NEAR(elapsed(), 1.0, 1.5 / 30.0);
+  EXPECT_TRUE(CameraAudio().IsPlaying());
+  EXPECT_EQ(CameraTerm(H()), "DialogueLine1");
+
+  ASSERT_TRUE(H().RunUntil([&] { return CameraTerm(H()) == "LocalizedLevelOutroAudio"; }, 5.0));
+  EXPECT_NEAR(elapsed(), 3.85, 1.5 / 30.0);
+  // The fade back starts in the frame the wait ends, before the fade's last step.
+  EXPECT_NEAR(FadeOpacity(H()), 1.0f, 1.0 / 30.0 / 2.85 + 1e-4);
+  EXPECT_TRUE(Shown("OutroImage"));
+  EXPECT_EQ(H().FindComponent<engine::LocalizedText>("OutroText")->Term(), "SCENEFOUR_OUTRO");
+  EXPECT_EQ(engine::ui::TextOf(*H().Find("OutroText")), "The wolf ran off to the grandmother's house.");
+  EXPECT_TRUE(CameraAudio().IsPlaying());
+
+  ASSERT_TRUE(H().RunUntilScene("LevelTransitionScene", 10.0));
+  // Fade back (2.85 s), then the 3-second narration to its end.
+  EXPECT_NEAR(elapsed(), 3.85 + 3.0, 2.5 / 30.0);
+  EXPECT_EQ(LevelProgressManager::NextLevel, "SceneFive");
+}
+
+TEST_F(InGameUIControllerTest, SceneSixOutroWaitsForTheLastLineAndEndsOnTheDanceButton) {
+  Load("SceneSix", {{"- name: Girl\n        tag: RRH", "- name: Hunter\n        tag: Hunter"},
+                    {"otherSpeaker: GameObjects/Girl", "otherSpeaker: GameObjects/Hunter"}});
+  dialogue_->textList = {"The last line."};  // the test table's lines are SceneFour's
+  ASSERT_TRUE(H().TapObject("GameObjects/Wolf"));
+  const double start = H().GetEngine().Time();
+  InGameUIController::OnLevelComplete();
+  auto elapsed = [&] { return H().GetEngine().Time() - start; };
+  ASSERT_TRUE(CameraAudio().IsPlaying());
+  ASSERT_TRUE(H().RunUntil([&] { return FadeOpacity(H()) > 0.0f; }, 10.0));
+  // The 6-second line ends, then one second passes.
+  EXPECT_NEAR(elapsed(), 7.0, 2.5 / 30.0);
+  ASSERT_TRUE(H().RunUntil([&] { return Shown("OutroImage"); }, 5.0));
+  EXPECT_EQ(H().FindComponent<engine::LocalizedText>("OutroText")->Term(), "SCENESIX_OUTRO");
+  ASSERT_TRUE(H().RunUntil([&] { return Shown("DanceButton"); }, 15.0));
+  // Outro narration from 9.85 s for 3 s, then 1.5 s, then a fade of 2.85 s.
+  EXPECT_NEAR(elapsed(), 9.85 + 3.0 + 1.5 + 2.85, 3.5 / 30.0);
+  EXPECT_FALSE(Shown("DialogueText"));
+  EXPECT_FALSE(Shown("OutroImage"));
+  EXPECT_FALSE(Shown("GameObjects/Hunter/DialogueMarker"));
+  EXPECT_NEAR(FadeOpacity(H()), 1.0f, 1e-4);
+  H().RunFor(1.0 + 2.85 + 0.1);
+  EXPECT_NEAR(FadeOpacity(H()), 0.0f, 1e-4);
+  H().RunFor(2.0);
+  EXPECT_EQ(H().ActiveSceneName(), "SceneSix");
+  EXPECT_FALSE(LevelProgressManager::NextLevel.has_value());
+}
+
+}  // namespace
+}  // namespace game::testing
