@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/camera/camera.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/harness/harness.h"
 #include "engine/physics/physics.h"
@@ -236,6 +237,44 @@ objects:
 
   harness.Find("Camera")->SetActive(false);
   EXPECT_FALSE(engine::TapPointFor(*harness.Find("Girl")).has_value());
+}
+
+// What a level does with a tap: the ray from the main camera through the pointer.
+class TapProbe : public engine::Component {
+ public:
+  std::vector<std::string> tapped;
+  void OnUpdate() override {
+    if (!engine::Input::PointerDown()) return;
+    RaycastHit hit;
+    const Ray ray = engine::Camera::Main()->ScreenPointToRay(engine::Input::PointerPosition());
+    tapped.push_back(Physics::Raycast(ray, hit, 9999.0f) ? hit.object->Name() : "none");
+  }
+};
+
+TEST(TapPoint, AHarnessTapReachesTheTappedObjectsColliderThroughTheGamesRay) {
+  Harness harness;
+  ASSERT_TRUE(harness.LoadSceneText(R"(
+scene: Table
+objects:
+  - name: Camera
+    tag: MainCamera
+    position: [0, 1.2, -1.5]
+    rotation: [35, 0, 0]
+    components: [{type: Camera, nearClipPlane: 0.05}]
+  - name: Rock
+    position: [0.3, 0.05, 0.2]
+    components: [{type: SphereCollider, radius: 0.08}]
+  - name: DoorKey
+    position: [-0.3, 0.02, 0]
+    components: [{type: BoxCollider, size: [0.06, 0.02, 0.12]}]
+)"));
+  auto* probe = harness.GetEngine().CreateObject("Probe")->AddComponent<TapProbe>();
+  harness.Step();
+  EXPECT_TRUE(harness.TapObject("DoorKey"));
+  EXPECT_TRUE(harness.TapObject("Rock"));
+  harness.Find("Rock")->SetActive(false);
+  EXPECT_FALSE(harness.TapObject("Rock"));  // nothing to tap on a hidden object
+  EXPECT_EQ(probe->tapped, (std::vector<std::string>{"DoorKey", "Rock"}));
 }
 
 TEST(ColliderSceneForm, ABadDirectionNamesTheFileAndLine) {
