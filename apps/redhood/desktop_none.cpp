@@ -5,6 +5,8 @@
 
 namespace redhood {
 
+void PrepareHeadless(engine::Harness&, const Options&) {}
+
 int FinishHeadless(engine::Harness&, const Options& options) {
   if (options.screenshot) {
     std::fprintf(stderr, "redhood: this build has no renderer; --screenshot is not available\n");

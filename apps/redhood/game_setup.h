@@ -10,6 +10,8 @@ namespace redhood {
 engine::HarnessOptions HarnessOptionsFor(const Options& options);
 // Registers the game, applies the options and loads the start scene. False when it cannot.
 bool StartGame(engine::Harness& harness, const Options& options);
+// Before the first frame of a headless run (sets up offscreen frames for --screenshot).
+void PrepareHeadless(engine::Harness& harness, const Options& options);
 // The end of a limited headless run (writes the screenshot when asked). Returns the exit code.
 int FinishHeadless(engine::Harness& harness, const Options& options);
 // Plays the story to its end as a child would, printing what happens. Returns the exit code.

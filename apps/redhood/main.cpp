@@ -39,6 +39,7 @@ int RunScript(engine::Harness& harness, const std::string& file) {
 
 int RunHeadless(const redhood::Options& options) {
   engine::Harness harness(redhood::HarnessOptionsFor(options));
+  redhood::PrepareHeadless(harness, options);
   if (!redhood::StartGame(harness, options)) return 1;
   if (options.script) return RunScript(harness, *options.script);
   if (options.autoplay) return redhood::Autoplay(harness, options);

@@ -1,0 +1,169 @@
+// The desktop front end of the game: a window with sound, mouse, touch and the hand-held camera;
+// and, for headless runs, the offscreen renderer that takes a screenshot of the last frame.
+//
+// RunDesktop reads top to bottom: set up (SDL video, the window and its GL context, the engine
+// with the renderer and the desktop services, the first scene), the frame loop, tear down (the
+// engine before the GL context it draws with, then SDL).
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "apps/redhood/game_setup.h"
+#include "engine/ar/ar.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/desktop/desktop.h"
+#include "engine/render/render.h"
+
+namespace redhood {
+
+namespace {
+
+// A frame longer than this (a stall, a dragged window) counts as this long, so the story does
+// not jump ahead.
+constexpr double kLongestFrameSeconds = 0.1;
+
+// The virtual room shows behind the scenes that look at it through an AR back-end; menus and
+// story intros have their own backgrounds.
+const engine::VirtualRoom* RoomBehindScene() {
+  engine::Engine* engine = engine::Engine::Current();
+  if (engine == nullptr) return nullptr;
+  const bool tracking = engine->FindObjectOfType<engine::PlaneRaycaster>() != nullptr ||
+                        engine->FindObjectOfType<engine::PlaneTracker>() != nullptr ||
+                        engine->FindObjectOfType<engine::ImageTracker>() != nullptr ||
+                        engine->FindObjectOfType<engine::MarkerCamera>() != nullptr;
+  return tracking ? &engine::CurrentVirtualRoom() : nullptr;
+}
+
+engine::RenderSystemDef RenderDefinition(bool drawEveryFrame) {
+  engine::RenderSystemDef def;
+  def.room = RoomBehindScene;
+  def.drawEveryFrame = drawEveryFrame;
+  return def;
+}
+
+// The offscreen context of a headless screenshot run: made before the first frame, used for the
+// picture after the last one, and kept until the process ends (after the engine's renderer).
+std::unique_ptr<engine::OffscreenContext>& HeadlessContext() {
+  static std::unique_ptr<engine::OffscreenContext> context;
+  return context;
+}
+
+bool WriteScreenshot(const std::string& file, int width, int height, const std::vector<std::uint8_t>& pixels) {
+  if (!engine::WritePng(file, width, height, pixels)) {
+    std::fprintf(stderr, "redhood: cannot write the screenshot '%s'\n", file.c_str());
+    return false;
+  }
+  std::printf("screenshot: %s (%dx%d)\n", file.c_str(), width, height);
+  return true;
+}
+
+long long FrameLimit(const Options& options, double frameSeconds) {
+  long long limit = -1;
+  if (options.frames) limit = *options.frames;
+  if (options.seconds) {
+    const auto fromSeconds = static_cast<long long>(*options.seconds / frameSeconds + 0.5);
+    limit = limit < 0 ? fromSeconds : std::min(limit, fromSeconds);
+  }
+  return limit;
+}
+
+}  // namespace
+
+bool HasDesktop() { return engine::DisplayAvailable(); }
+
+void PrepareHeadless(engine::Harness& harness, const Options& options) {
+  if (!options.screenshot) return;
+  std::string error;
+  HeadlessContext() = engine::OffscreenContext::Create(options.width, options.height, error);
+  if (!HeadlessContext()) {
+    std::fprintf(stderr, "redhood: no offscreen frames on this machine: %s\n", error.c_str());
+    return;
+  }
+  // Only the last frame is drawn (in FinishHeadless): the run keeps its headless speed.
+  if (engine::InstallRender(harness.GetEngine(), RenderDefinition(false)) == nullptr) {
+    std::fprintf(stderr, "redhood: the renderer cannot work offscreen here\n");
+  }
+}
+
+int FinishHeadless(engine::Harness&, const Options& options) {
+  if (!options.screenshot) return 0;
+  engine::RenderSystem* renderer = engine::RenderSystem::Find();
+  engine::OffscreenContext* context = HeadlessContext().get();
+  if (renderer == nullptr || context == nullptr) {
+    std::fprintf(stderr, "redhood: no screenshot: offscreen rendering is not available\n");
+    return 2;
+  }
+  renderer->DrawFrame();
+  return WriteScreenshot(*options.screenshot, context->Width(), context->Height(), context->ReadPixels()) ? 0 : 1;
+}
+
+int RunDesktop(const Options& options) {
+  // ---- set up ----
+  std::string error;
+  if (!engine::InitDesktopVideo(error)) {
+    std::fprintf(stderr, "redhood: no display: %s\n", error.c_str());
+    return 1;
+  }
+  auto window = engine::DesktopWindow::Open({"Red Hood", options.width, options.height, options.fullscreen}, error);
+  if (!window) {
+    std::fprintf(stderr, "redhood: %s\n", error.c_str());
+    engine::ShutdownDesktop();
+    return 1;
+  }
+  auto harness = std::make_unique<engine::Harness>(HarnessOptionsFor(options));
+  engine::Engine& engine = harness->GetEngine();
+  glm::ivec2 size = window->DrawableSize();
+  engine::Screen::SetSize(size.x, size.y);
+  if (engine::InstallRender(engine, RenderDefinition(true)) == nullptr) {
+    std::fprintf(stderr, "redhood: the renderer cannot work with this display's GL\n");
+    harness.reset();
+    window.reset();
+    engine::ShutdownDesktop();
+    return 1;
+  }
+  engine::InstallDesktop(engine);
+  if (!StartGame(*harness, options)) {
+    harness.reset();
+    window.reset();
+    engine::ShutdownDesktop();
+    return 1;
+  }
+  engine::EventRouter events(*window);
+
+  // ---- the frame loop ----
+  using Clock = std::chrono::steady_clock;
+  const long long frameLimit = FrameLimit(options, 1.0 / 30.0);
+  auto last = Clock::now();
+  int exitCode = 0;
+  for (long long frame = 0; frameLimit < 0 || frame < frameLimit; ++frame) {
+    const auto frameStart = Clock::now();
+    const engine::EventResult result = events.Poll();
+    if (result.quit) break;
+    if (result.resized) {
+      size = window->DrawableSize();
+      engine::Screen::SetSize(size.x, size.y);
+    }
+    const double pacing = window->ApplyDisplaySettings(engine.Display());
+    const double dt = std::min(std::chrono::duration<double>(frameStart - last).count(), kLongestFrameSeconds);
+    last = frameStart;
+    engine.Step(frame == 0 ? 0.0 : dt);
+    if (options.screenshot && frame + 1 == frameLimit) {
+      if (!WriteScreenshot(*options.screenshot, size.x, size.y, engine::ReadFramebuffer(size.x, size.y))) exitCode = 1;
+    }
+    window->Present();
+    if (pacing > 0.0) {
+      std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(pacing)));
+    }
+  }
+
+  // ---- tear down ----
+  harness.reset();  // the renderer frees its GL objects while the context lives
+  window.reset();
+  engine::ShutdownDesktop();
+  return exitCode;
+}
+
+}  // namespace redhood

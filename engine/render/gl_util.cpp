@@ -1,0 +1,98 @@
+#include "engine/render/gl_util.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace engine::render {
+
+namespace {
+
+const char* VersionLine() {
+  return epoxy_is_desktop_gl() ? "#version 330 core\n"
+                               : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+}
+
+// The compiler's or linker's message about a shader or program.
+template <class GetParameter, class GetLog>
+std::string InfoLog(GLuint object, GetParameter getParameter, GetLog getLog) {
+  GLint length = 0;
+  getParameter(object, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> message(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+  getLog(object, length, nullptr, message.data());
+  return message.data();
+}
+
+GLuint Compile(std::string_view name, GLenum kind, std::string_view body) {
+  const std::string source = std::string(VersionLine()) + std::string(body);
+  const GLuint shader = glCreateShader(kind);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    Log::Error("render: the {} {} shader does not compile: {}", name,
+               kind == GL_VERTEX_SHADER ? "vertex" : "fragment", InfoLog(shader, glGetShaderiv, glGetShaderInfoLog));
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+}  // namespace
+
+GLuint BuildProgram(std::string_view name, std::string_view vertexBody, std::string_view fragmentBody) {
+  const GLuint vertex = Compile(name, GL_VERTEX_SHADER, vertexBody);
+  const GLuint fragment = Compile(name, GL_FRAGMENT_SHADER, fragmentBody);
+  if (vertex == 0 || fragment == 0) {
+    if (vertex != 0) glDeleteShader(vertex);
+    if (fragment != 0) glDeleteShader(fragment);
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vertex);
+  glAttachShader(program, fragment);
+  glLinkProgram(program);
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    Log::Error("render: the {} shaders do not link: {}", name, InfoLog(program, glGetProgramiv, glGetProgramInfoLog));
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+bool CheckGl(std::string_view where) {
+  bool clean = true;
+  for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+    Log::Error("render: GL error 0x{:04x} in {}", static_cast<unsigned>(error), where);
+    clean = false;
+  }
+  return clean;
+}
+
+float LinearToSrgb(float linear) {
+  if (linear <= 0.0f) return 0.0f;
+  if (linear >= 1.0f) return 1.0f;
+  return linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+}
+
+glm::vec4 LinearToSrgb(glm::vec4 linear) {
+  return {LinearToSrgb(linear.r), LinearToSrgb(linear.g), LinearToSrgb(linear.b), linear.a};
+}
+
+const char* const kSrgbGlsl = R"(
+vec3 EncodeSrgb(vec3 linear) {
+  vec3 c = clamp(linear, 0.0, 1.0);
+  vec3 low = c * 12.92;
+  vec3 high = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
+  return mix(high, low, vec3(lessThanEqual(c, vec3(0.0031308))));
+}
+)";
+
+}  // namespace engine::render

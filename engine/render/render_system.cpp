@@ -1,0 +1,896 @@
+// The renderer. Sections: shaders; GPU meshes and textures; gathering the frame (meshes,
+// sprites, shadows, the room); drawing batches; the UI and debug overlay; the flat yardstick.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/ar/virtual_room.h"
+#include "engine/camera/camera.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/graphics/graphics.h"
+#include "engine/render/gl_util.h"
+#include "engine/render/render.h"
+#include "engine/render/text.h"
+#include "engine/ui/ui.h"
+
+namespace engine {
+
+using render::BuildProgram;
+using render::CheckGl;
+
+namespace {
+
+// ---- shaders ----
+
+// Attribute locations shared by the world programs: the mesh's vertex data, then one instance's
+// model matrix, normal matrix, colour and texture transform.
+enum Attribute : GLuint {
+  kPosition = 0,
+  kNormal = 1,
+  kUv = 2,
+  kModel = 3,        // 3..6
+  kNormalMatrix = 7, // 7..9
+  kColor = 10,
+  kUvTransform = 11,
+};
+
+constexpr const char* kWorldVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec3 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iUvTransform;
+uniform mat4 uViewProjection;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+  vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vUv = aUv * iUvTransform.xy + iUvTransform.zw;
+  vColor = iColor;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+// Soft light: the diffuse term wraps past the terminator so shapes read as round and gentle,
+// over a sky/ground ambient; a faint fog towards the background keeps far things pastel.
+constexpr const char* kWorldFragment = R"(
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vWorld;
+uniform sampler2D uTexture;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform float uFogDistance;
+uniform float uLit;
+out vec4 fragColor;
+void main() {
+  vec4 texel = texture(uTexture, vUv);
+  vec4 base = vColor * texel;
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  float wrap = 0.45;
+  float diffuse = clamp((dot(n, uToLight) + wrap) / (1.0 + wrap), 0.0, 1.0);
+  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+  vec3 lit = base.rgb * (ambient + uLightColor * diffuse);
+  vec3 color = mix(base.rgb, lit, uLit);
+  float fog = clamp(length(vWorld - uCameraPosition) / uFogDistance, 0.0, 1.0);
+  color = mix(color, uFogColor, fog * fog * 0.35);
+  fragColor = vec4(EncodeSrgb(color), base.a);
+}
+)";
+
+// Blob shadows: a soft round darkening, strongest in the middle.
+constexpr const char* kShadowFragment = R"(
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vWorld;
+out vec4 fragColor;
+void main() {
+  float d = length(vUv * 2.0 - 1.0);
+  float alpha = (1.0 - smoothstep(0.25, 1.0, d)) * vColor.a;
+  fragColor = vec4(EncodeSrgb(vColor.rgb), alpha);
+}
+)";
+
+constexpr const char* kFlatVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModelViewProjection;
+void main() { gl_Position = uModelViewProjection * vec4(aPosition, 1.0); }
+)";
+constexpr const char* kFlatFragment = R"(
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() { fragColor = uColor; }
+)";
+
+// The UI: pixel positions, a texture or the glyph atlas, or a rounded box drawn from its
+// distance field (the debug overlay's panels).
+constexpr const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShape;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vShape = aShape;
+  gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+constexpr const char* kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShape;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+  vec4 color = vColor;
+  if (vShape.x < 0.5) {
+    color *= texture(uTexture, vUv);
+  } else if (vShape.x < 1.5) {
+    color.a *= texture(uTexture, vUv).r;
+  } else {
+    vec2 q = abs(vUv) - vShape.yz + vShape.w;
+    float distance = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.w;
+    color.a *= clamp(0.5 - distance, 0.0, 1.0);
+  }
+  fragColor = vec4(EncodeSrgb(color.rgb), color.a);
+}
+)";
+
+constexpr std::array<std::string_view, 5> kCharacterTags = {"RRH", "Mother", "Wolf", "GrandMother", "Hunter"};
+
+bool IsCharacterTag(std::string_view tag) {
+  return std::find(kCharacterTags.begin(), kCharacterTags.end(), tag) != kCharacterTags.end();
+}
+
+// ---- per-instance data ----
+
+struct Instance {
+  float model[16];
+  float normal[9];
+  float color[4];
+  float uvTransform[4];
+};
+static_assert(sizeof(Instance) == 33 * sizeof(float));
+
+Instance MakeInstance(const glm::mat4& model, glm::vec4 color, glm::vec2 uvScale = glm::vec2(1.0f),
+                      glm::vec2 uvOffset = glm::vec2(0.0f)) {
+  Instance instance{};
+  std::memcpy(instance.model, glm::value_ptr(model), sizeof(instance.model));
+  const glm::mat3 normal = glm::inverseTranspose(glm::mat3(model));
+  std::memcpy(instance.normal, glm::value_ptr(normal), sizeof(instance.normal));
+  std::memcpy(instance.color, glm::value_ptr(color), sizeof(instance.color));
+  instance.uvTransform[0] = uvScale.x;
+  instance.uvTransform[1] = uvScale.y;
+  instance.uvTransform[2] = uvOffset.x;
+  instance.uvTransform[3] = uvOffset.y;
+  return instance;
+}
+
+struct GpuMesh {
+  GLuint vao = 0;
+  GLuint vertices = 0;
+  GLuint indices = 0;
+  GLsizei indexCount = 0;
+};
+
+struct GpuTexture {
+  std::weak_ptr<const Texture> source;
+  GLuint name = 0;
+  bool translucent = false;
+};
+
+// One thing drawn in the world: which mesh, which texture, and how.
+struct WorldItem {
+  PrimitiveMesh mesh;
+  GLuint texture;
+  bool lit;
+  float depth;  // distance along the view axis, for sorting the transparent ones
+  Instance instance;
+};
+
+struct UiVertex {
+  float position[2];
+  float uv[2];
+  float color[4];
+  float shape[4];
+};
+
+}  // namespace
+
+// ---- state ----
+
+struct RenderSystem::State {
+  RenderSystemDef def;
+  bool valid = false;
+  bool drawEveryFrame = true;
+  RenderStats stats;
+
+  GLuint worldProgram = 0;
+  GLuint shadowProgram = 0;
+  GLuint flatProgram = 0;
+  GLuint uiProgram = 0;
+  std::unordered_map<std::string, GLint> uniforms;  // "program:name" -> location
+
+  std::array<GpuMesh, 7> meshes{};
+  std::array<GLuint, 7> flatVaos{};  // the same meshes without instance attributes
+  GLuint instanceBuffer = 0;
+  GLuint whiteTexture = 0;
+  std::unordered_map<const Texture*, GpuTexture> textures;
+  std::unordered_map<std::string, GLuint> cardTextures;  // room cards by name
+
+  GLuint uiVao = 0;
+  GLuint uiBuffer = 0;
+  std::vector<UiVertex> uiVertices;
+  GLuint uiBatchTexture = 0;
+
+  std::unique_ptr<render::Font> regular;
+  std::unique_ptr<render::Font> bold;
+
+  std::vector<WorldItem> opaque;
+  std::vector<WorldItem> transparent;
+  std::vector<Instance> shadows;
+  std::vector<Instance> uploads;
+
+  GLint Uniform(GLuint program, const char* name) {
+    const std::string key = std::to_string(program) + ":" + name;
+    auto it = uniforms.find(key);
+    if (it != uniforms.end()) return it->second;
+    const GLint location = glGetUniformLocation(program, name);
+    uniforms.emplace(key, location);
+    return location;
+  }
+
+  bool Create();
+  void Destroy();
+  void CreateMeshes();
+  GLuint TextureFor(const std::shared_ptr<Texture>& texture, bool* translucent);
+  GLuint CardTexture(const RoomCard& card);
+
+  void Gather(const Camera& camera);
+  void GatherRoom(const VirtualRoom& room);
+  void DrawWorld(const Camera& camera);
+  void DrawBatches(std::vector<WorldItem>& items, bool sortByKey);
+  void DrawInstances(PrimitiveMesh mesh, const Instance* instances, std::size_t count);
+  void DrawUi();
+  void UiQuad(const ScreenRect& rect, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color, float mode,
+              GLuint texture);
+  void UiRoundedBox(const ScreenRect& rect, float radius, glm::vec4 color);
+  void UiText(const UiDrawItem& item);
+  void FlushUi();
+};
+
+bool RenderSystem::State::Create() {
+  worldProgram = BuildProgram("world", kWorldVertex, std::string(render::kSrgbGlsl) + kWorldFragment);
+  shadowProgram = BuildProgram("shadow", kWorldVertex, std::string(render::kSrgbGlsl) + kShadowFragment);
+  flatProgram = BuildProgram("flat", kFlatVertex, kFlatFragment);
+  uiProgram = BuildProgram("ui", kUiVertex, std::string(render::kSrgbGlsl) + kUiFragment);
+  if (worldProgram == 0 || shadowProgram == 0 || flatProgram == 0 || uiProgram == 0) return false;
+
+  glGenBuffers(1, &instanceBuffer);
+  CreateMeshes();
+
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &whiteTexture);
+  glBindTexture(GL_TEXTURE_2D, whiteTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  glGenVertexArrays(1, &uiVao);
+  glGenBuffers(1, &uiBuffer);
+  glBindVertexArray(uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, uiBuffer);
+  const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, shape)));
+  glBindVertexArray(0);
+
+  const std::filesystem::path fontFile = def.fontFile.empty() ? DefaultFontFile() : def.fontFile;
+  regular = render::Font::Load(fontFile);
+  if (!regular) return false;
+  const std::filesystem::path boldFile = fontFile.parent_path() / "Andika-Bold.ttf";
+  if (def.fontFile.empty() && std::filesystem::exists(boldFile)) bold = render::Font::Load(boldFile);
+  return CheckGl("creating the renderer");
+}
+
+void RenderSystem::State::CreateMeshes() {
+  for (int index = 0; index < static_cast<int>(meshes.size()); ++index) {
+    const MeshData& data = PrimitiveMeshData(static_cast<PrimitiveMesh>(index));
+    GpuMesh& mesh = meshes[static_cast<std::size_t>(index)];
+    std::vector<float> interleaved;
+    interleaved.reserve(data.positions.size() * 8);
+    for (std::size_t v = 0; v < data.positions.size(); ++v) {
+      const glm::vec3 p = data.positions[v];
+      const glm::vec3 n = v < data.normals.size() ? data.normals[v] : glm::vec3(0, 1, 0);
+      const glm::vec2 uv = v < data.uvs.size() ? data.uvs[v] : glm::vec2(0.0f);
+      interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    glGenVertexArrays(1, &mesh.vao);
+    glGenBuffers(1, &mesh.vertices);
+    glGenBuffers(1, &mesh.indices);
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
+                 GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(kPosition);
+    glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(kNormal);
+    glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(kUv);
+    glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    mesh.indexCount = static_cast<GLsizei>(data.indices.size());
+    // The per-instance attributes read the shared instance buffer; their offsets are set for
+    // each batch.
+    for (GLuint attribute = kModel; attribute <= kUvTransform; ++attribute) {
+      glEnableVertexAttribArray(attribute);
+      glVertexAttribDivisor(attribute, 1);
+    }
+    glBindVertexArray(0);
+
+    GLuint& flat = flatVaos[static_cast<std::size_t>(index)];
+    glGenVertexArrays(1, &flat);
+    glBindVertexArray(flat);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+    glEnableVertexAttribArray(kPosition);
+    glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    glBindVertexArray(0);
+  }
+}
+
+void RenderSystem::State::Destroy() {
+  for (auto& mesh : meshes) {
+    if (mesh.vao != 0) glDeleteVertexArrays(1, &mesh.vao);
+    if (mesh.vertices != 0) glDeleteBuffers(1, &mesh.vertices);
+    if (mesh.indices != 0) glDeleteBuffers(1, &mesh.indices);
+  }
+  for (GLuint vao : flatVaos) {
+    if (vao != 0) glDeleteVertexArrays(1, &vao);
+  }
+  for (auto& [key, texture] : textures) glDeleteTextures(1, &texture.name);
+  for (auto& [key, texture] : cardTextures) glDeleteTextures(1, &texture);
+  if (whiteTexture != 0) glDeleteTextures(1, &whiteTexture);
+  if (instanceBuffer != 0) glDeleteBuffers(1, &instanceBuffer);
+  if (uiBuffer != 0) glDeleteBuffers(1, &uiBuffer);
+  if (uiVao != 0) glDeleteVertexArrays(1, &uiVao);
+  for (GLuint program : {worldProgram, shadowProgram, flatProgram, uiProgram}) {
+    if (program != 0) glDeleteProgram(program);
+  }
+  regular.reset();
+  bold.reset();
+}
+
+// ---- textures ----
+
+namespace {
+
+GLuint UploadRgba(int width, int height, const std::uint8_t* pixels, bool repeat) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Pictures are authored in sRGB; sampling decodes them to linear for lighting and blending.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  return name;
+}
+
+}  // namespace
+
+GLuint RenderSystem::State::TextureFor(const std::shared_ptr<Texture>& texture, bool* translucent) {
+  if (!texture || texture->width <= 0 || texture->height <= 0 ||
+      texture->pixels.size() < static_cast<std::size_t>(texture->width) * texture->height * 4) {
+    if (translucent) *translucent = false;
+    return whiteTexture;
+  }
+  auto it = textures.find(texture.get());
+  // A texture freed and another allocated at the same address must not reuse the old pixels.
+  if (it != textures.end() && it->second.source.lock() != texture) {
+    glDeleteTextures(1, &it->second.name);
+    textures.erase(it);
+    it = textures.end();
+  }
+  if (it == textures.end()) {
+    GpuTexture gpu;
+    gpu.source = texture;
+    gpu.name = UploadRgba(texture->width, texture->height, texture->pixels.data(), true);
+    for (std::size_t i = 3; i < texture->pixels.size(); i += 4) {
+      if (texture->pixels[i] < 250) {
+        gpu.translucent = true;
+        break;
+      }
+    }
+    it = textures.emplace(texture.get(), gpu).first;
+  }
+  if (translucent) *translucent = it->second.translucent;
+  return it->second.name;
+}
+
+GLuint RenderSystem::State::CardTexture(const RoomCard& card) {
+  auto it = cardTextures.find(card.name);
+  if (it != cardTextures.end()) return it->second;
+  const Picture& picture = card.picture;
+  GLuint name = whiteTexture;
+  if (picture.width > 0 && picture.height > 0 &&
+      picture.pixels.size() >= static_cast<std::size_t>(picture.width) * picture.height * 4) {
+    name = UploadRgba(picture.width, picture.height, picture.pixels.data(), false);
+  }
+  cardTextures.emplace(card.name, name);
+  return name;
+}
+
+// ---- gathering the frame ----
+
+void RenderSystem::State::GatherRoom(const VirtualRoom& room) {
+  for (const RoomSurface& surface : room.surfaces) {
+    // The plane primitive is 10 x 10; its face lies at the surface's height.
+    const glm::mat4 model = glm::scale(glm::translate(glm::mat4(1.0f), surface.center),
+                                       glm::vec3(surface.size.x / 10.0f, 1.0f, surface.size.y / 10.0f));
+    opaque.push_back({PrimitiveMesh::Plane, whiteTexture, true, 0.0f, MakeInstance(model, surface.color)});
+  }
+  for (const RoomBox& box : room.boxes) {
+    const glm::mat4 model = glm::scale(glm::translate(glm::mat4(1.0f), box.center), box.size);
+    opaque.push_back({PrimitiveMesh::Box, whiteTexture, true, 0.0f, MakeInstance(model, box.color)});
+  }
+  for (const RoomCard& card : room.cards) {
+    // A quad faces -Z in its XY plane: turned so its face looks up, lifted a hair off the table.
+    glm::mat4 model = glm::translate(glm::mat4(1.0f), card.center + glm::vec3(0.0f, 0.0015f, 0.0f));
+    model = glm::rotate(model, glm::radians(card.yawDegrees), glm::vec3(0.0f, 1.0f, 0.0f));
+    model = glm::rotate(model, glm::radians(90.0f), glm::vec3(1.0f, 0.0f, 0.0f));
+    model = glm::scale(model, glm::vec3(card.size.x, card.size.y, 1.0f));
+    opaque.push_back({PrimitiveMesh::Quad, CardTexture(card), true, 0.0f, MakeInstance(model, glm::vec4(1.0f))});
+  }
+}
+
+void RenderSystem::State::Gather(const Camera& camera) {
+  opaque.clear();
+  transparent.clear();
+  shadows.clear();
+  Engine& engine = Engine::Get();
+  const auto planes = camera.FrustumPlanes();
+  const glm::mat4 view = camera.ViewMatrix();
+  const glm::quat cameraRotation = camera.GetTransform().Rotation();
+
+  if (def.room) {
+    if (const VirtualRoom* room = def.room()) GatherRoom(*room);
+  }
+
+  // Shadow footprints: one per character (its whole visible body), one per other caster.
+  struct Footprint {
+    Bounds bounds;
+    bool any = false;
+  };
+  std::unordered_map<const SceneObject*, Footprint> characters;
+  const auto characterOf = [](const SceneObject& object) -> const SceneObject* {
+    for (const SceneObject* at = &object; at != nullptr; at = at->Parent()) {
+      if (IsCharacterTag(at->Tag())) return at;
+    }
+    return nullptr;
+  };
+  const auto addShadow = [&](const Bounds& bounds) {
+    const glm::vec3 min = bounds.Min();
+    const float radiusX = std::max(bounds.extents.x, 0.01f) * 1.4f;
+    const float radiusZ = std::max(bounds.extents.z, 0.01f) * 1.4f;
+    if (radiusX > 1.5f || radiusZ > 1.5f) return;  // floors and walls cast no blob
+    const glm::vec3 center(bounds.center.x, min.y + 0.002f, bounds.center.z);
+    glm::mat4 model = glm::translate(glm::mat4(1.0f), center);
+    model = glm::rotate(model, glm::radians(90.0f), glm::vec3(1.0f, 0.0f, 0.0f));
+    model = glm::scale(model, glm::vec3(radiusX * 2.0f, radiusZ * 2.0f, 1.0f));
+    shadows.push_back(MakeInstance(model, glm::vec4(0.10f, 0.08f, 0.12f, 0.45f)));
+  };
+
+  for (const auto& owned : engine.AllObjects()) {
+    const SceneObject& object = *owned;
+    if (object.IsAsset() || object.IsDestroyed() || !object.ActiveInHierarchy()) continue;
+    for (const auto& component : object.Components()) {
+      if (!component->Enabled()) continue;
+      if (const auto* renderer = dynamic_cast<const MeshRenderer*>(component.get())) {
+        const Bounds bounds = renderer->WorldBounds();
+        const SceneObject* character = characterOf(object);
+        if (character != nullptr) {
+          Footprint& footprint = characters[character];
+          if (footprint.any) footprint.bounds.Encapsulate(bounds);
+          else footprint.bounds = bounds;
+          footprint.any = true;
+        } else if (renderer->castShadow && renderer->mesh != PrimitiveMesh::Plane &&
+                   renderer->mesh != PrimitiveMesh::Quad) {
+          addShadow(bounds);
+        }
+        if (!Camera::TestPlanesAABB(planes, bounds)) continue;
+        const Material* material = renderer->GetMaterial(0);
+        const Material fallback;
+        if (material == nullptr) material = &fallback;
+        bool translucentTexture = false;
+        const GLuint texture = TextureFor(material->texture, &translucentTexture);
+        const glm::mat4 model = object.GetTransform().LocalToWorld();
+        WorldItem item{renderer->mesh, texture, true, -(view * glm::vec4(bounds.center, 1.0f)).z,
+                       MakeInstance(model, material->color, material->textureScale, material->textureOffset)};
+        (material->color.a < 0.999f || translucentTexture ? transparent : opaque).push_back(item);
+        ++stats.meshes;
+      } else if (const auto* sprite = dynamic_cast<const SpriteRenderer*>(component.get())) {
+        const Bounds bounds = sprite->WorldBounds();
+        if (!Camera::TestPlanesAABB(planes, bounds)) continue;
+        const Transform& transform = object.GetTransform();
+        glm::mat4 model;
+        if (sprite->billboard) {
+          const glm::vec3 scale = transform.LossyScale();
+          model = glm::translate(glm::mat4(1.0f), transform.Position()) * glm::mat4_cast(cameraRotation);
+          model = glm::scale(model, glm::vec3(sprite->size.x * scale.x, sprite->size.y * scale.y, 1.0f));
+        } else {
+          model = glm::scale(transform.LocalToWorld(), glm::vec3(sprite->size, 1.0f));
+        }
+        const GLuint texture = TextureFor(sprite->sprite, nullptr);
+        transparent.push_back({PrimitiveMesh::Quad, texture, false,
+                               -(view * glm::vec4(transform.Position(), 1.0f)).z, MakeInstance(model, sprite->color)});
+        ++stats.sprites;
+      }
+    }
+  }
+  for (const auto& [character, footprint] : characters) {
+    if (footprint.any) addShadow(footprint.bounds);
+  }
+  stats.shadows = static_cast<int>(shadows.size());
+}
+
+// ---- drawing batches ----
+
+void RenderSystem::State::DrawInstances(PrimitiveMesh meshKind, const Instance* instances, std::size_t count) {
+  if (count == 0) return;
+  const GpuMesh& mesh = meshes[static_cast<std::size_t>(meshKind)];
+  glBindVertexArray(mesh.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Instance)), instances, GL_STREAM_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(Instance));
+  for (GLuint column = 0; column < 4; ++column) {
+    glVertexAttribPointer(kModel + column, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Instance, model) + column * 4 * sizeof(float)));
+  }
+  for (GLuint column = 0; column < 3; ++column) {
+    glVertexAttribPointer(kNormalMatrix + column, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Instance, normal) + column * 3 * sizeof(float)));
+  }
+  glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, color)));
+  glVertexAttribPointer(kUvTransform, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(Instance, uvTransform)));
+  glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+  ++stats.drawCalls;
+  stats.triangles += mesh.indexCount / 3 * static_cast<int>(count);
+}
+
+void RenderSystem::State::DrawBatches(std::vector<WorldItem>& items, bool sortByKey) {
+  const auto key = [](const WorldItem& item) { return std::make_tuple(item.lit, item.texture, item.mesh); };
+  if (sortByKey) {
+    std::stable_sort(items.begin(), items.end(), [&](const WorldItem& a, const WorldItem& b) { return key(a) < key(b); });
+  } else {
+    std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) { return a.depth > b.depth; });
+  }
+  std::size_t begin = 0;
+  while (begin < items.size()) {
+    std::size_t end = begin + 1;
+    while (end < items.size() && key(items[end]) == key(items[begin])) ++end;
+    uploads.clear();
+    for (std::size_t i = begin; i < end; ++i) uploads.push_back(items[i].instance);
+    glBindTexture(GL_TEXTURE_2D, items[begin].texture);
+    glUniform1f(Uniform(worldProgram, "uLit"), items[begin].lit ? 1.0f : 0.0f);
+    DrawInstances(items[begin].mesh, uploads.data(), uploads.size());
+    begin = end;
+  }
+}
+
+void RenderSystem::State::DrawWorld(const Camera& camera) {
+  const glm::mat4 viewProjection = camera.ViewProjectionMatrix();
+  const glm::vec3 cameraPosition = camera.GetTransform().Position();
+
+  glm::vec3 toLight = glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f));
+  glm::vec3 lightColor(0.95f, 0.9f, 0.82f);
+  if (const Light* light = Engine::Get().FindObjectOfType<Light>(); light != nullptr && light->Enabled()) {
+    const glm::vec3 direction = light->Direction();
+    if (glm::length(direction) > 1e-4f) toLight = -glm::normalize(direction);
+    lightColor = light->color * light->intensity * 0.85f;
+  }
+
+  glUseProgram(worldProgram);
+  glUniformMatrix4fv(Uniform(worldProgram, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+  glUniform1i(Uniform(worldProgram, "uTexture"), 0);
+  glUniform3fv(Uniform(worldProgram, "uToLight"), 1, glm::value_ptr(toLight));
+  glUniform3fv(Uniform(worldProgram, "uLightColor"), 1, glm::value_ptr(lightColor));
+  glUniform3f(Uniform(worldProgram, "uSkyAmbient"), 0.46f, 0.48f, 0.55f);
+  glUniform3f(Uniform(worldProgram, "uGroundAmbient"), 0.30f, 0.27f, 0.25f);
+  glUniform3fv(Uniform(worldProgram, "uCameraPosition"), 1, glm::value_ptr(cameraPosition));
+  glUniform3fv(Uniform(worldProgram, "uFogColor"), 1, glm::value_ptr(glm::vec3(camera.backgroundColor)));
+  glUniform1f(Uniform(worldProgram, "uFogDistance"), std::max(camera.farClipPlane, 1.0f) * 0.5f + 8.0f);
+  glActiveTexture(GL_TEXTURE0);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  DrawBatches(opaque, true);
+
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  if (!shadows.empty()) {
+    glUseProgram(shadowProgram);
+    glUniformMatrix4fv(Uniform(shadowProgram, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -4.0f);
+    glDisable(GL_CULL_FACE);
+    DrawInstances(PrimitiveMesh::Quad, shadows.data(), shadows.size());
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glUseProgram(worldProgram);
+  }
+  // Sprites and see-through meshes show from both sides.
+  glDisable(GL_CULL_FACE);
+  DrawBatches(transparent, false);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+// ---- the UI ----
+
+void RenderSystem::State::FlushUi() {
+  if (uiVertices.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, uiBatchTexture);
+  glBindBuffer(GL_ARRAY_BUFFER, uiBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices.size() * sizeof(UiVertex)), uiVertices.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVertices.size()));
+  ++stats.drawCalls;
+  uiVertices.clear();
+}
+
+void RenderSystem::State::UiQuad(const ScreenRect& rect, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
+                                 float mode, GLuint texture) {
+  // Rounded boxes sample nothing, so they join whatever batch is open.
+  if (mode < 1.5f && texture != uiBatchTexture) {
+    FlushUi();
+    uiBatchTexture = texture;
+  }
+  const float x0 = rect.x;
+  const float y0 = rect.y;
+  const float x1 = rect.x + rect.width;
+  const float y1 = rect.y + rect.height;
+  const UiVertex corners[4] = {
+      {{x0, y0}, {uvMin.x, uvMin.y}, {color.r, color.g, color.b, color.a}, {mode, 0, 0, 0}},
+      {{x1, y0}, {uvMax.x, uvMin.y}, {color.r, color.g, color.b, color.a}, {mode, 0, 0, 0}},
+      {{x1, y1}, {uvMax.x, uvMax.y}, {color.r, color.g, color.b, color.a}, {mode, 0, 0, 0}},
+      {{x0, y1}, {uvMin.x, uvMax.y}, {color.r, color.g, color.b, color.a}, {mode, 0, 0, 0}},
+  };
+  for (int index : {0, 1, 2, 0, 2, 3}) uiVertices.push_back(corners[index]);
+  ++stats.uiQuads;
+}
+
+void RenderSystem::State::UiRoundedBox(const ScreenRect& rect, float radius, glm::vec4 color) {
+  const float halfWidth = rect.width * 0.5f;
+  const float halfHeight = rect.height * 0.5f;
+  radius = std::min({radius, halfWidth, halfHeight});
+  const std::size_t first = uiVertices.size();
+  UiQuad(rect, {-halfWidth, -halfHeight}, {halfWidth, halfHeight}, color, 2.0f, uiBatchTexture);
+  for (std::size_t i = first; i < uiVertices.size(); ++i) {
+    uiVertices[i].shape[1] = halfWidth;
+    uiVertices[i].shape[2] = halfHeight;
+    uiVertices[i].shape[3] = radius;
+  }
+}
+
+void RenderSystem::State::UiText(const UiDrawItem& item) {
+  if (item.text.empty() || item.fontSize <= 0.0f) return;
+  render::Font& font = item.bold && bold ? *bold : *regular;
+  const render::GlyphAtlas& atlas = font.Atlas(static_cast<int>(std::lround(item.fontSize)));
+  const auto lines = font.Layout(atlas, item.text, item.wrap ? item.rect.width : 0.0f);
+  const float blockHeight = atlas.lineHeight * static_cast<float>(lines.size() - 1) + atlas.ascent + atlas.descent;
+  const int column = static_cast<int>(item.alignment) % 3;  // 0 left, 1 centre, 2 right
+  const int row = static_cast<int>(item.alignment) / 3;     // 0 upper, 1 middle, 2 lower
+  const ScreenRect& rect = item.rect;
+  float top = rect.y + rect.height;
+  if (row == 1) top = rect.y + (rect.height + blockHeight) * 0.5f;
+  if (row == 2) top = rect.y + blockHeight;
+  float baseline = top - atlas.ascent;
+  for (const auto& line : lines) {
+    float x = rect.x;
+    if (column == 1) x = rect.x + (rect.width - line.width) * 0.5f;
+    if (column == 2) x = rect.x + rect.width - line.width;
+    // Whole pixels keep the glyphs sharp.
+    const float penX = std::round(x);
+    const float penY = std::round(baseline);
+    for (const auto& placed : line.glyphs) {
+      const render::Glyph& glyph = *placed.glyph;
+      if (glyph.max.x <= glyph.min.x || glyph.max.y <= glyph.min.y) continue;
+      const ScreenRect quad{penX + placed.x + glyph.min.x, penY + glyph.min.y, glyph.max.x - glyph.min.x,
+                            glyph.max.y - glyph.min.y};
+      UiQuad(quad, glyph.uvMin, glyph.uvMax, item.color, 1.0f, atlas.texture);
+    }
+    baseline -= atlas.lineHeight;
+  }
+}
+
+void RenderSystem::State::DrawUi() {
+  const UiSystem* ui = UiSystem::Find();
+  if (ui == nullptr || ui->DrawList().empty()) return;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(uiProgram);
+  glUniform2f(Uniform(uiProgram, "uScreen"), static_cast<float>(std::max(Screen::Width(), 1)),
+              static_cast<float>(std::max(Screen::Height(), 1)));
+  glUniform1i(Uniform(uiProgram, "uTexture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(uiVao);
+  uiBatchTexture = whiteTexture;
+  uiVertices.clear();
+  for (const UiDrawItem& item : ui->DrawList()) {
+    if (item.color.a <= 0.0f) continue;
+    if (item.kind == UiDrawItem::Kind::Text) {
+      UiText(item);
+      continue;
+    }
+    if (item.debug) {
+      UiRoundedBox(item.rect, 6.0f, item.color);
+      continue;
+    }
+    ScreenRect rect = item.rect;
+    const GLuint texture = TextureFor(item.sprite, nullptr);
+    if (item.preserveAspect && item.sprite && item.sprite->width > 0 && item.sprite->height > 0) {
+      const float aspect = static_cast<float>(item.sprite->width) / static_cast<float>(item.sprite->height);
+      if (rect.width / std::max(rect.height, 1e-3f) > aspect) {
+        const float width = rect.height * aspect;
+        rect.x += (rect.width - width) * 0.5f;
+        rect.width = width;
+      } else {
+        const float height = rect.width / aspect;
+        rect.y += (rect.height - height) * 0.5f;
+        rect.height = height;
+      }
+    }
+    UiQuad(rect, {0.0f, 0.0f}, {1.0f, 1.0f}, item.color, 0.0f, texture);
+  }
+  FlushUi();
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+// ---- the system ----
+
+std::filesystem::path DefaultFontFile() { return "/usr/share/fonts/truetype/andika/Andika-Regular.ttf"; }
+
+RenderSystem::RenderSystem(RenderSystemDef def) : state_(std::make_unique<State>()) {
+  state_->def = std::move(def);
+  state_->drawEveryFrame = state_->def.drawEveryFrame;
+  state_->valid = state_->Create();
+  if (!state_->valid) Log::Error("render: the renderer cannot work in this GL context");
+}
+
+RenderSystem::RenderSystem(RenderSystem&& other) noexcept = default;
+
+RenderSystem::~RenderSystem() {
+  if (state_) state_->Destroy();
+}
+
+RenderSystem* RenderSystem::Find() {
+  Engine* engine = Engine::Current();
+  return engine ? engine->System<RenderSystem>() : nullptr;
+}
+
+bool RenderSystem::IsValid() const { return state_->valid; }
+const RenderStats& RenderSystem::LastFrameStats() const { return state_->stats; }
+void RenderSystem::SetDrawEveryFrame(bool draw) { state_->drawEveryFrame = draw; }
+
+void RenderSystem::Render() {
+  if (state_->drawEveryFrame) DrawFrame();
+}
+
+void RenderSystem::DrawFrame() {
+  State& state = *state_;
+  state.stats = {};
+  if (!state.valid) return;
+  const int width = std::max(Screen::Width(), 1);
+  const int height = std::max(Screen::Height(), 1);
+  glViewport(0, 0, width, height);
+  const Camera* camera = Camera::Main();
+  const glm::vec4 background = render::LinearToSrgb(camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1));
+  glClearColor(background.r, background.g, background.b, 1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (camera != nullptr) {
+    state.Gather(*camera);
+    state.DrawWorld(*camera);
+  }
+  state.DrawUi();
+  CheckGl("drawing a frame");
+}
+
+void RenderSystem::DrawFlatReference() {
+  State& state = *state_;
+  state.stats = {};
+  if (!state.valid) return;
+  glViewport(0, 0, std::max(Screen::Width(), 1), std::max(Screen::Height(), 1));
+  glClearColor(0.5f, 0.6f, 0.8f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const Camera* camera = Camera::Main();
+  if (camera == nullptr) return;
+  const glm::mat4 viewProjection = camera->ViewProjectionMatrix();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(state.flatProgram);
+  const GLint mvp = state.Uniform(state.flatProgram, "uModelViewProjection");
+  const GLint color = state.Uniform(state.flatProgram, "uColor");
+  for (const auto& owned : Engine::Get().AllObjects()) {
+    const SceneObject& object = *owned;
+    if (object.IsAsset() || !object.ActiveInHierarchy()) continue;
+    const auto* renderer = object.GetComponent<MeshRenderer>();
+    if (renderer == nullptr || !renderer->Enabled()) continue;
+    const GpuMesh& mesh = state.meshes[static_cast<std::size_t>(renderer->mesh)];
+    const glm::mat4 matrix = viewProjection * object.GetTransform().LocalToWorld();
+    glUniformMatrix4fv(mvp, 1, GL_FALSE, glm::value_ptr(matrix));
+    glUniform4f(color, 0.8f, 0.5f, 0.5f, 1.0f);
+    glBindVertexArray(state.flatVaos[static_cast<std::size_t>(renderer->mesh)]);
+    glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    ++state.stats.drawCalls;
+    state.stats.triangles += mesh.indexCount / 3;
+  }
+  glBindVertexArray(0);
+}
+
+RenderSystem* InstallRender(Engine& engine, RenderSystemDef def) {
+  if (RenderSystem* existing = engine.System<RenderSystem>()) return existing;
+  RenderSystem probe(std::move(def));
+  if (!probe.IsValid()) return nullptr;
+  // AddSystem constructs in place: the built renderer moves in rather than being built twice.
+  return engine.AddSystem<RenderSystem>(std::move(probe));
+}
+
+}  // namespace engine

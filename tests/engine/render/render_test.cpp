@@ -1,0 +1,238 @@
+// The renderer on real frames: scenes drawn offscreen (EGL surfaceless, llvmpipe on a machine
+// with no GPU) and read back. Skipped where EGL cannot give a context.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/camera/camera.h"
+#include "engine/harness/harness.h"
+
+#ifdef REDHOOD_HAS_RENDER
+#include "engine/render/render.h"
+#include "engine/render/text.h"
+
+namespace engine {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+
+// One offscreen context for the whole program: making one costs more than a test.
+OffscreenContext* SharedContext() {
+  static std::unique_ptr<OffscreenContext> context = [] {
+    // Keep Mesa's driver loaded for the life of the program, so the leak checker does not see
+    // the allocations it leaves behind when unloaded.
+    for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so"}) {
+      if (dlopen(driver, RTLD_NOW | RTLD_NODELETE) != nullptr) break;
+    }
+    std::string error;
+    auto made = OffscreenContext::Create(kWidth, kHeight, error);
+    if (!made) std::fprintf(stderr, "render tests skipped: %s\n", error.c_str());
+    return made;
+  }();
+  return context.get();
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    context_ = SharedContext();
+    if (context_ == nullptr) GTEST_SKIP() << "no EGL context on this machine";
+    HarnessOptions options;
+    options.screenWidth = kWidth;
+    options.screenHeight = kHeight;
+    harness_ = std::make_unique<Harness>(options);
+    renderer_ = InstallRender(harness_->GetEngine(), RenderSystemDef{.fontFile = {}, .room = {}, .drawEveryFrame = false});
+    ASSERT_NE(renderer_, nullptr);
+  }
+
+  void Load(const std::string& objects) {
+    ASSERT_TRUE(harness_->LoadSceneText("scene: RenderTest\nobjects:\n" + objects));
+    harness_->Step();
+  }
+
+  void Draw() {
+    renderer_->DrawFrame();
+    pixels_ = context_->ReadPixels();
+    // RENDER_TEST_PICTURES=DIR keeps every test's frame for a look.
+    if (const char* folder = std::getenv("RENDER_TEST_PICTURES")) {
+      const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+      WritePng(std::filesystem::path(folder) / (std::string(test->name()) + ".png"), kWidth, kHeight, pixels_);
+    }
+  }
+
+  // The pixel at screen point (x, y): origin bottom left, as the camera projects.
+  Rgb At(int x, int y) const {
+    const std::size_t row = static_cast<std::size_t>(kHeight - 1 - y);
+    const std::size_t index = (row * kWidth + static_cast<std::size_t>(x)) * 4;
+    return {pixels_[index], pixels_[index + 1], pixels_[index + 2]};
+  }
+
+  OffscreenContext* context_ = nullptr;
+  std::unique_ptr<Harness> harness_;
+  RenderSystem* renderer_ = nullptr;
+  std::vector<std::uint8_t> pixels_;
+};
+
+constexpr const char* kCamera = R"(
+  - name: Camera
+    tag: MainCamera
+    components:
+      - type: Camera
+        fieldOfView: 60
+        nearClipPlane: 0.1
+        farClipPlane: 50
+        backgroundColor: [0.2, 0.3, 0.6, 1]
+)";
+
+TEST_F(RenderTest, RedCubeSitsWhereItsProjectionSaysOnAnSrgbBackground) {
+  Load(std::string(kCamera) + R"(
+  - name: Cube
+    position: [0.6, -0.3, 4]
+    rotation: [20, 30, 0]
+    scale: 0.6
+    components:
+      - type: MeshRenderer
+        mesh: box
+        castShadow: false
+        materials:
+          - color: [0.9, 0.05, 0.05, 1]
+)");
+  Draw();
+  const Camera* camera = Camera::Main();
+  ASSERT_NE(camera, nullptr);
+  const glm::vec3 center = camera->WorldToScreenPoint({0.6f, -0.3f, 4.0f});
+  const Rgb cube = At(static_cast<int>(center.x), static_cast<int>(center.y));
+  EXPECT_GT(cube.r, 150);
+  EXPECT_GT(cube.r, cube.g + 80);
+  EXPECT_GT(cube.r, cube.b + 80);
+
+  // The far corner shows the background, encoded from linear to sRGB (0.2, 0.3, 0.6 gives
+  // 124, 149, 203), not written as the raw numbers (51, 77, 153).
+  const Rgb corner = At(5, kHeight - 5);
+  EXPECT_NEAR(corner.r, 124, 2);
+  EXPECT_NEAR(corner.g, 149, 2);
+  EXPECT_NEAR(corner.b, 203, 2);
+
+  // Mirrored about the screen centre there is no cube: the picture is not flipped.
+  const Rgb mirrored = At(kWidth - 1 - static_cast<int>(center.x), kHeight - 1 - static_cast<int>(center.y));
+  EXPECT_NEAR(mirrored.r, 124, 2);
+}
+
+TEST_F(RenderTest, ManyObjectsDrawInOneCallPerMeshAndTexture) {
+  std::string objects = kCamera;
+  const char* meshes[] = {"box", "sphere", "cylinder"};
+  for (int i = 0; i < 150; ++i) {
+    objects += "  - name: Prop" + std::to_string(i) + "\n    position: [" + std::to_string((i % 15) * 0.3 - 2.1) +
+               ", " + std::to_string((i / 15) * 0.25 - 1.1) + ", 6]\n    scale: 0.2\n    components:\n" +
+               "      - type: MeshRenderer\n        mesh: " + meshes[i % 3] + "\n        materials:\n" +
+               "          - color: [" + std::to_string(0.2 + (i % 7) * 0.1) + ", 0.6, 0.7, 1]\n";
+  }
+  Load(objects);
+  Draw();
+  const RenderStats& stats = renderer_->LastFrameStats();
+  EXPECT_EQ(stats.meshes, 150);
+  // Three meshes in one texture (the colours ride along per instance), plus the blob shadows.
+  EXPECT_LE(stats.drawCalls, 4);
+  EXPECT_EQ(stats.shadows, 150);
+}
+
+TEST_F(RenderTest, CharacterCastsOneSoftShadowOnTheGround) {
+  Load(std::string(kCamera) + R"(
+  - name: Ground
+    position: [0, -1, 4]
+    components:
+      - type: MeshRenderer
+        mesh: plane
+        materials:
+          - color: [0.5, 0.5, 0.5, 1]
+  - name: Wolf
+    tag: Wolf
+    position: [0, -0.4, 4]
+    children:
+      - name: Body
+        scale: [0.4, 0.6, 0.4]
+        components:
+          - type: MeshRenderer
+            mesh: capsule
+            castShadow: false
+            materials:
+              - color: [0.5, 0.5, 0.55, 1]
+      - name: Head
+        position: [0, 0.7, 0]
+        scale: 0.35
+        components:
+          - type: MeshRenderer
+            mesh: sphere
+            castShadow: false
+)");
+  Draw();
+  EXPECT_EQ(renderer_->LastFrameStats().shadows, 1);
+  // Just in front of the wolf's feet the ground is darker than far to the side.
+  const Camera* camera = Camera::Main();
+  const glm::vec3 underWolf = camera->WorldToScreenPoint({0.0f, -1.0f, 3.85f});
+  const glm::vec3 aside = camera->WorldToScreenPoint({0.8f, -1.0f, 3.85f});
+  const Rgb shadowed = At(static_cast<int>(underWolf.x), static_cast<int>(underWolf.y));
+  const Rgb open = At(static_cast<int>(aside.x), static_cast<int>(aside.y));
+  EXPECT_LT(shadowed.g + 15, open.g);
+}
+
+TEST_F(RenderTest, UiTextIsDrawnInsideItsRectangleOverTheImage) {
+  Load(R"(
+  - name: Canvas
+    components:
+      - type: Canvas
+    children:
+      - name: Panel
+        components:
+          - type: Image
+            color: [0, 0, 0, 1]
+      - name: Greeting
+        components:
+          - type: UiRect
+            anchorMin: [0, 0.5]
+            anchorMax: [0.5, 1]
+            sizeDelta: [0, 0]
+          - type: Text
+            text: "Здравей, Red Hood!"
+            fontSize: 100
+            color: [1, 1, 1, 1]
+            alignment: MiddleCenter
+)");
+  Draw();
+  int lit = 0;
+  int litOutside = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool bright = At(x, y).r > 128;
+      const bool inside = x < kWidth / 2 && y >= kHeight / 2;
+      if (bright && inside) ++lit;
+      if (bright && !inside) ++litOutside;
+    }
+  }
+  EXPECT_GT(lit, 150);
+  EXPECT_EQ(litOutside, 0);
+  // The black panel covers the screen; the camera-less frame shows no background.
+  EXPECT_EQ(At(kWidth - 3, 3).r, 0);
+}
+
+TEST(RenderText, Utf8DecodesCyrillicAndReplacesMalformedBytes) {
+  EXPECT_EQ(render::DecodeUtf8("Аб"), std::u32string(U"Аб"));
+  EXPECT_EQ(render::DecodeUtf8("a\xff" "b"), std::u32string(U"a\uFFFDb"));
+  EXPECT_EQ(render::DecodeUtf8("\xd0"), std::u32string(U"\uFFFD"));          // cut short
+  EXPECT_EQ(render::DecodeUtf8("\xc0\xaf"), std::u32string(U"\uFFFD\uFFFD"));  // overlong
+}
+
+}  // namespace
+}  // namespace engine
+#endif
