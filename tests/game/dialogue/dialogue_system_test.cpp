@@ -220,12 +220,12 @@ TEST_F(DialogueSystemTest, RepeatAfterTheHandOverWorksOnlyInSceneFour) {
   }
 }
 
-TEST_F(DialogueSystemTest, EndDialogueInTheMiddleOfALineLeavesTheVoicePlaying) {
+TEST_F(DialogueSystemTest, SkipInTheMiddleOfALineLeavesTheVoicePlaying) {
   Load("SceneFour");
   ASSERT_TRUE(H().TapObject("GameObjects/Wolf"));
   H().RunFor(1.0);
   const std::string partial = DialogueText();
-  dialogue_->EndDialogue();
+  ASSERT_TRUE(H().PressButton("SkipButton"));
   EXPECT_FALSE(dialogue_->Enabled());
   EXPECT_TRUE(Logic().Enabled());
   EXPECT_FALSE(Shown("GameObjects/Wolf/DialogueMarker"));
