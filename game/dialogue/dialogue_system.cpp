@@ -58,8 +58,6 @@ void DialogueSystem::Describe(engine::TypeBuilder<DialogueSystem>& type) {
 }
 
 void DialogueSystem::OnCreate() {
-  lineNumber = 0;
-  waitingForNextInteraction = true;
   sceneLoadedToken_ = engine::Engine::Get().Scenes().SubscribeSceneLoaded(
       [this](const engine::SceneInfo& scene, engine::LoadSceneMode mode) {
         OnLevelFinishedLoading(scene, mode);
