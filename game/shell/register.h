@@ -1,0 +1,10 @@
+// The app shell: scene flow, splash and story intro, loading, main menu, parental gate and the
+// on-screen debug log.
+#pragma once
+
+namespace game {
+
+// Registers the shell's components and its script expectation `expect next-level NAME|unset`.
+void RegisterShellComponents();
+
+}  // namespace game

@@ -1,0 +1,166 @@
+#include "game/shell/home_page.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/l10n/l10n.h"
+#include "engine/storage/storage.h"
+#include "engine/ui/ui.h"
+#include "game/ar/ar_capabilities.h"
+#include "tests/game/shell/shell_test_support.h"
+
+namespace {
+
+using game::HomePage;
+using game::LevelProgressManager;
+
+const char* const kSceneButtons[] = {"SceneOneButton",  "SceneTwoButton",  "SceneThreeButton",
+                                     "SceneFourButton", "SceneFiveButton", "SceneSixButton"};
+
+class MainMenu : public ::testing::Test {
+ protected:
+  // Opens the menu on a device whose AR back-end is already decided as `platform`.
+  void Open(const char* platform = "AR_FOUNDATION", bool developmentBuild = false) {
+    harness.reset();
+    harness = shell_test::MakeHarness(developmentBuild, {shell_test::TestContent("flow")});
+    ASSERT_TRUE(harness->LoadSceneText(std::string(R"(
+scene: Device
+objects:
+  - name: DeviceBackEnd
+    components:
+      - type: ARCapabilities
+        OverwriteARPlatform: )") + platform + "\n"));
+    harness->Step();
+    ASSERT_TRUE(harness->LoadScene("MainMenu"));
+    menu = harness->FindComponent<HomePage>("HomePage");
+    ASSERT_NE(menu, nullptr);
+  }
+  std::vector<bool> Interactive() {
+    std::vector<bool> result;
+    for (const char* name : kSceneButtons) {
+      result.push_back(harness->FindComponent<engine::Button>(name)->IsInteractable());
+    }
+    return result;
+  }
+  bool Shown(const char* name) { return harness->Find(name)->ActiveSelf(); }
+
+  std::unique_ptr<engine::Harness> harness;
+  HomePage* menu = nullptr;
+};
+
+TEST_F(MainMenu, FreshInstallLocksEverySceneButtonAndTheStartControlStillStartsSceneOne) {
+  Open();
+  harness->Step(2);
+  EXPECT_TRUE(menu->ArDecided());
+  EXPECT_EQ(Interactive(), std::vector<bool>(6, false));
+  ASSERT_TRUE(harness->PressButton("ChooseSceneButton"));
+  for (const char* name : kSceneButtons) {
+    EXPECT_TRUE(Shown((std::string("Canvas/ChooseScenePanel/") + name + "/Lock").c_str())) << name;
+  }
+  ASSERT_TRUE(harness->PressButton("BackButton"));
+  ASSERT_TRUE(harness->PressButton("StartStoryButton"));
+  harness->Step();
+  EXPECT_EQ(harness->ActiveSceneName(), "LevelTransitionScene");
+  EXPECT_EQ(LevelProgressManager::NextLevel, "SceneOne");
+}
+
+TEST_F(MainMenu, ScenesEnteredBeforeAreUnlockedOnTheNextVisit) {
+  Open();
+  engine::Settings::SetInt("SceneOne", 1);
+  engine::Settings::SetInt("SceneTwo", 1);
+  ASSERT_TRUE(harness->LoadScene("MainMenu"));
+  harness->Step(2);
+  EXPECT_EQ(Interactive(), (std::vector<bool>{true, true, false, false, false, false}));
+  ASSERT_TRUE(harness->PressButton("ChooseSceneButton"));
+  harness->Step();
+  EXPECT_FALSE(Shown("Canvas/ChooseScenePanel/SceneTwoButton/Lock"));
+  EXPECT_TRUE(Shown("Canvas/ChooseScenePanel/SceneThreeButton/Lock"));
+  EXPECT_FALSE(harness->PressButton("SceneThreeButton"));
+  EXPECT_TRUE(harness->PressButton("SceneTwoButton"));
+}
+
+TEST_F(MainMenu, DevelopmentBuildUnlocksEveryButtonAndAShortListUsesOnlyItsFlags) {
+  Open("AR_FOUNDATION", true);
+  menu->sceneSelectButtons.pop_back();
+  harness->FindComponent<engine::Button>("SceneSixButton")->SetInteractable(false);
+  harness->Step(2);
+  EXPECT_EQ(Interactive(), (std::vector<bool>{true, true, true, true, true, false}));
+}
+
+TEST_F(MainMenu, TheSceneButtonsKeepTheirSceneStateUntilTheBackEndIsDecided) {
+  Open("NONE");  // detection takes a while on the simulated session
+  const auto before = Interactive();
+  harness->Step();
+  if (!menu->ArDecided()) {
+    EXPECT_EQ(Interactive(), before);
+  }
+  ASSERT_TRUE(harness->RunUntil([&] { return menu->ArDecided(); }, 10.0));
+  EXPECT_EQ(Interactive(), std::vector<bool>(6, false));
+}
+
+TEST_F(MainMenu, DevicesWithoutGroundPlaneGetTheMarkerLinkAndTheFooterEverySecond) {
+  Open("VUFORIA_NO_GROUND_PLANE");
+  EXPECT_FALSE(Shown("LinkToPrintableMarkerButton"));
+  harness->Step();
+  EXPECT_TRUE(Shown("LinkToPrintableMarkerButton"));
+  EXPECT_TRUE(Shown("UnsupportedGroundPlaneWarning"));
+  harness->Find("PrintPuzzleFooterButton")->SetActive(false);
+  harness->RunFor(1.0 + 1.0 / 30.0);
+  EXPECT_TRUE(Shown("PrintPuzzleFooterButton"));
+  EXPECT_FALSE(Shown("GameState"));
+}
+
+TEST_F(MainMenu, OtherDevicesShowTheGameStateNoticeEverySecond) {
+  Open("VUFORIA");
+  harness->Step();
+  EXPECT_FALSE(Shown("GameState"));
+  harness->RunFor(1.0 + 1.0 / 30.0);
+  EXPECT_TRUE(Shown("GameState"));
+  harness->Find("GameState")->SetActive(false);
+  harness->RunFor(1.0);
+  EXPECT_TRUE(Shown("GameState"));
+  EXPECT_FALSE(Shown("LinkToPrintableMarkerButton"));
+  EXPECT_FALSE(Shown("UnsupportedGroundPlaneWarning"));
+}
+
+TEST_F(MainMenu, LanguageToggleShowsTheOtherLanguageAndSwitchesBack) {
+  Open();
+  struct Case {
+    const char* current;
+    const char* next;
+  };
+  for (const Case& c : {Case{"English", "Bulgarian"}, Case{"Bulgarian", "English"}}) {
+    ASSERT_TRUE(engine::Localization::SetLanguage(c.current));
+    const std::string label = engine::ui::TextOf(*harness->Find("LanguageButton"));
+    EXPECT_EQ(label, std::string(c.current) == "English" ? "Български" : "English");
+    ASSERT_TRUE(harness->PressButton("LanguageButton"));
+    EXPECT_EQ(engine::Localization::CurrentLanguage(), c.next);
+    EXPECT_EQ(engine::ui::TextOf(*harness->Find("StartStoryButton")),
+              std::string(c.next) == "English" ? "Start the story" : "Започни приказката");
+  }
+}
+
+TEST_F(MainMenu, PuzzleEntryGoesStraightToLoadingAndBothStartsRunAtNormalSpeed) {
+  Open();
+  harness->GetEngine().SetTimeScale(0.0f);
+  ASSERT_TRUE(harness->PressButton("PuzzleButton"));
+  EXPECT_EQ(harness->GetEngine().TimeScale(), 1.0f);
+  EXPECT_EQ(LevelProgressManager::NextLevel, "PuzzleBox");
+  harness->Step();
+  EXPECT_EQ(harness->ActiveSceneName(), "Loading");
+}
+
+TEST_F(MainMenu, PanelsOpenAndClose) {
+  Open();
+  ASSERT_TRUE(harness->PressButton("ChooseSceneButton"));
+  EXPECT_TRUE(Shown("ChooseScenePanel"));
+  ASSERT_TRUE(harness->PressButton("BackButton"));
+  EXPECT_FALSE(Shown("ChooseScenePanel"));
+  EXPECT_TRUE(Shown("MainPanel"));
+  ASSERT_TRUE(harness->PressButton("PrintPuzzleFooterButton"));
+  EXPECT_TRUE(Shown("ParentalGatePanel"));
+  ASSERT_TRUE(harness->PressButton("CloseButton"));
+  EXPECT_FALSE(Shown("ParentalGatePanel"));
+}
+
+}  // namespace
