@@ -174,10 +174,11 @@ class ArSession {
   virtual void SetFeaturePointsActive(bool active) = 0;
   virtual bool FeaturePointsActive() const = 0;
 
-  // Tracked images of a reference library (a dataset's targets). The session calls `listener`
-  // once per frame in which anything changed.
+  // Tracked images of a reference library: the targets of one or more datasets (images of the
+  // same name in several datasets are one reference image that any of their pictures shows).
+  // The session calls `listener` once per frame in which anything changed.
   using ImagesChangedListener = std::function<void(const TrackedImagesChangedEventArgs&)>;
-  virtual std::uint64_t AddImageTracking(std::string library, ImagesChangedListener listener) = 0;
+  virtual std::uint64_t AddImageTracking(std::vector<std::string> library, ImagesChangedListener listener) = 0;
   virtual void RemoveImageTracking(std::uint64_t token) = 0;
 };
 
@@ -232,7 +233,8 @@ class PointCloudTracker : public Component {
 // while the marker engine stands in for platform AR (MarkerBackendInUse).
 class ImageTracker : public Component {
  public:
-  std::string referenceLibrary = "PuzzleBoxEN";  // a dataset name
+  // The datasets whose targets make the reference library.
+  std::vector<std::string> referenceLibrary{"PuzzleBoxEN"};
 
   static void Describe(TypeBuilder<ImageTracker>& type);
 

@@ -28,7 +28,7 @@ class SimulatedSession : public ArSession {
   void SetFeaturePointsActive(bool active) override { featurePointsActive_ = active; }
   bool FeaturePointsActive() const override { return featurePointsActive_; }
 
-  std::uint64_t AddImageTracking(std::string library, ImagesChangedListener listener) override;
+  std::uint64_t AddImageTracking(std::vector<std::string> library, ImagesChangedListener listener) override;
   void RemoveImageTracking(std::uint64_t token) override;
 
   // One frame of the simulation: the availability check, plane detection, feature points and
@@ -38,7 +38,7 @@ class SimulatedSession : public ArSession {
  private:
   struct ImageTracking {
     std::uint64_t token = 0;
-    std::string library;
+    std::vector<std::string> library;
     ImagesChangedListener listener;
     std::map<std::string, TrackingState> known;  // reported images and their last state
   };

@@ -239,7 +239,7 @@ void SimulatedSession::UpdateFeaturePoints() {
 
 // ---- 4. tracked images ----
 
-std::uint64_t SimulatedSession::AddImageTracking(std::string library, ImagesChangedListener listener) {
+std::uint64_t SimulatedSession::AddImageTracking(std::vector<std::string> library, ImagesChangedListener listener) {
   const std::uint64_t token = nextToken_++;
   imageTrackings_.push_back({token, std::move(library), std::move(listener), {}});
   return token;
@@ -252,25 +252,37 @@ void SimulatedSession::RemoveImageTracking(std::uint64_t token) {
 void SimulatedSession::TrackImages(ImageTracking& tracking) {
   if (!DeviceSupported() || MarkerBackendInUse()) return;
   ArSystem* system = System();
-  const MarkerDataset* library = system ? system->markerEngine.Dataset(tracking.library) : nullptr;
-  if (library == nullptr) return;
-  const VirtualRoom& room = CurrentVirtualRoom();
-  TrackedImagesChangedEventArgs args;
-  for (const DatasetTarget& target : library->targets) {
-    // A card is recognised by its picture: it must be the library's picture of that name.
-    const RoomCard* card = nullptr;
-    for (const RoomCard& candidate : room.cards) {
-      if (candidate.name == target.name && candidate.picture == target.picture) card = &candidate;
+  if (system == nullptr) return;
+  // The reference images by name, each with the room card that shows one of its pictures.
+  std::vector<std::pair<const DatasetTarget*, const RoomCard*>> images;
+  for (const std::string& name : tracking.library) {
+    const MarkerDataset* dataset = system->markerEngine.Dataset(name);
+    if (dataset == nullptr) continue;
+    for (const DatasetTarget& target : dataset->targets) {
+      auto same = std::find_if(images.begin(), images.end(),
+                               [&](const auto& image) { return image.first->name == target.name; });
+      const RoomCard* card = nullptr;
+      for (const RoomCard& candidate : CurrentVirtualRoom().cards) {
+        if (candidate.name == target.name && candidate.picture == target.picture) card = &candidate;
+      }
+      if (same == images.end()) {
+        images.emplace_back(&target, card);
+      } else if (same->second == nullptr) {
+        same->second = card;
+      }
     }
-    auto known = tracking.known.find(target.name);
+  }
+  TrackedImagesChangedEventArgs args;
+  for (const auto& [target, card] : images) {
+    auto known = tracking.known.find(target->name);
     if (card == nullptr) {
       if (known != tracking.known.end()) {
-        args.removed.push_back({target.name, TrackingState::None, {}, target.size});
+        args.removed.push_back({target->name, TrackingState::None, {}, target->size});
         tracking.known.erase(known);
       }
       continue;
     }
-    TrackedImage image{target.name, TrackingState::None, {card->center, card->Rotation()}, card->size};
+    TrackedImage image{target->name, TrackingState::None, {card->center, card->Rotation()}, card->size};
     const CardView view = ViewOfRectangle(image.pose, card->size);
     const float width = std::max(card->size.x, card->size.y);
     if (view.inView && view.distance <= width * kTrackingWidths && view.angleDegrees <= kTrackingMaxAngle) {
@@ -280,7 +292,7 @@ void SimulatedSession::TrackImages(ImageTracking& tracking) {
     }
     if (known == tracking.known.end()) {
       if (image.trackingState == TrackingState::None) continue;
-      tracking.known.emplace(target.name, image.trackingState);
+      tracking.known.emplace(target->name, image.trackingState);
       args.added.push_back(image);
     } else if (image.trackingState != TrackingState::None || known->second != TrackingState::None) {
       known->second = image.trackingState;
