@@ -122,16 +122,6 @@ class DialogueSceneTest : public ::testing::Test {
   LevelTestLogic& Logic() { return *H().FindComponent<LevelTestLogic>("DialogueSystem"); }
   std::string DialogueText() { return engine::ui::TextOf(*H().Find("DialogueText")); }
   bool Shown(const std::string& path) { return H().Find(path)->ActiveInHierarchy(); }
-  // Error lines other than the missing button pictures of a build without its sprite step.
-  static std::vector<std::string> Errors(const engine::LogCapture& log) {
-    std::vector<std::string> errors;
-    for (const auto& message : log.Messages()) {
-      if (message.level == engine::LogLevel::Error && !message.text.starts_with("graphics: no texture")) {
-        errors.push_back(message.text);
-      }
-    }
-    return errors;
-  }
   std::string CurrentSpeaker() { return dialogue_->currentSpeaker.Get()->Name(); }
 
   // Taps the speaker whose turn it is and runs until the line is over.
@@ -145,8 +135,8 @@ class DialogueSceneTest : public ::testing::Test {
   }
 
   static inline std::filesystem::path clipRoot_;
-  // Keeps the scene-loaded lines (and, in a build without its sprite step, the missing button
-  // pictures) out of the test output; tests that expect lines hold a capture of their own.
+  // Keeps the scene-loaded lines out of the test output; tests that expect lines hold a capture
+  // of their own.
   engine::LogCapture quiet_;
   std::unique_ptr<engine::Harness> harness_;
   DialogueSystem* dialogue_ = nullptr;

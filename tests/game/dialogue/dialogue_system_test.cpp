@@ -281,7 +281,7 @@ TEST_F(DialogueSystemTest, SpeakersWithoutTalkParametersMarkerOrAnimatorStillSpe
     PlayLine();
     PlayLine();
     EXPECT_EQ(dialogue_->lineNumber, 2);
-    EXPECT_TRUE(Errors(log).empty()) << log.Joined();
+    EXPECT_FALSE(log.Contains("", engine::LogLevel::Error)) << log.Joined();
     TearDown();
   }
 }

@@ -50,6 +50,9 @@ TEST_F(InGameUIControllerTest, SoundToggleMutesAndUnmutesTheAmbientSourcesOnly) 
   auto sources = H().Find("SceneAudio")->GetComponentsInChildren<engine::AudioSource>();
   ASSERT_EQ(sources.size(), 2u);
   auto* image = H().FindComponent<engine::Image>("SoundButton");
+  ASSERT_NE(controller->soundOnSprite, nullptr);
+  ASSERT_NE(controller->soundOffSprite, nullptr);
+  EXPECT_EQ(image->sprite, controller->soundOnSprite);
   ASSERT_TRUE(H().PressButton("SoundButton"));
   for (auto* source : sources) EXPECT_TRUE(source->Mute());
   EXPECT_EQ(image->sprite, controller->soundOffSprite);
