@@ -213,7 +213,6 @@ class LocalizedComponent : public Component {
   void Reapply();
 
  protected:
-  void OnCreate() override { Reapply(); }
   void OnEnable() override { Reapply(); }
   // Shows `key`'s entry on the target.
   virtual void Apply(const std::string& key) = 0;

@@ -43,9 +43,8 @@ class L10nSystem final : public EngineSystem {
       return false;
     }
     if (remember) Settings::SetString(kLanguageSetting, name);
-    const bool changed = language_ != name;
     language_ = std::string(name);
-    if (changed) Localization::ReapplyAll();
+    Localization::ReapplyAll();
     return true;
   }
 
