@@ -1,6 +1,8 @@
 #include "engine/camera/camera.h"
 
 #include <cmath>
+#include <vector>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -20,6 +22,12 @@ float NonZero(float value) {
   return value < 0.0f ? -kTiny : kTiny;
 }
 
+// Every camera whose object has been active, in the order they were created.
+std::vector<Camera*>& LiveCameras() {
+  static std::vector<Camera*> cameras;
+  return cameras;
+}
+
 }  // namespace
 
 void Camera::Describe(TypeBuilder<Camera>& type) {
@@ -29,17 +37,21 @@ void Camera::Describe(TypeBuilder<Camera>& type) {
       .Field("backgroundColor", &Camera::backgroundColor);
 }
 
+void Camera::OnCreate() { LiveCameras().push_back(this); }
+
+Camera::~Camera() { std::erase(LiveCameras(), this); }
+
 Camera* Camera::Main() {
-  Engine* engine = Engine::Current();
-  if (engine == nullptr) return nullptr;
-  for (const auto& object : engine->AllObjects()) {
-    if (object->IsAsset() || object->IsDestroyed() || !object->CompareTag(kMainCameraTag)) continue;
-    if (!object->ActiveInHierarchy()) continue;
-    for (Camera* camera : object->GetComponents<Camera>()) {
-      if (camera->Enabled()) return camera;
+  Camera* main = nullptr;
+  for (Camera* camera : LiveCameras()) {
+    const SceneObject& object = camera->Object();
+    if (!camera->Enabled() || object.IsDestroyed() || !object.CompareTag(kMainCameraTag) ||
+        !object.ActiveInHierarchy()) {
+      continue;
     }
+    if (main == nullptr || object.Sequence() < main->Object().Sequence()) main = camera;
   }
-  return nullptr;
+  return main;
 }
 
 float Camera::Aspect() const {

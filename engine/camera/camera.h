@@ -44,7 +44,8 @@ class Camera : public Component {
   static void Describe(TypeBuilder<Camera>& type);
 
   // The first enabled camera, in object creation order, on an active object tagged
-  // "MainCamera"; nullptr when there is none. Cheap enough to call once per tap, not per object.
+  // "MainCamera"; nullptr when there is none. Looks only at the cameras there are, so it is
+  // cheap enough to call several times a frame; the pointer is valid until the frame's end.
   static Camera* Main();
   bool IsMain() const { return Main() == this; }
 
@@ -77,6 +78,11 @@ class Camera : public Component {
   static bool TestPlanesAABB(const std::array<Plane, 6>& planes, const Bounds& bounds) {
     return engine::TestPlanesAABB(planes, bounds);
   }
+
+  ~Camera() override;
+
+ protected:
+  void OnCreate() override;
 };
 
 // Registers Camera with the registry. The camera service has no frame system.
