@@ -50,6 +50,9 @@ TEST_F(InGameUIControllerTest, SoundToggleMutesAndUnmutesTheAmbientSourcesOnly) 
   auto sources = H().Find("SceneAudio")->GetComponentsInChildren<engine::AudioSource>();
   ASSERT_EQ(sources.size(), 2u);
   auto* image = H().FindComponent<engine::Image>("SoundButton");
+  // The bar placed from its template is the one the lookup finds, not a template asset.
+  ASSERT_FALSE(image->Object().IsAsset());
+  ASSERT_EQ(controller->soundButtonImage.Get(), image);
   ASSERT_NE(controller->soundOnSprite, nullptr);
   ASSERT_NE(controller->soundOffSprite, nullptr);
   EXPECT_EQ(image->sprite, controller->soundOnSprite);
