@@ -197,7 +197,8 @@ VirtualRoom BuildDefaultRoom() {
   room.boxes.push_back({"WallLeft", {-3.05f, wallY, 1.0f}, {0.1f, wallHeight, 6.2f}, wall});
   room.boxes.push_back({"WallRight", {3.05f, wallY, 1.0f}, {0.1f, wallHeight, 6.2f}, wall});
   const glm::vec4 wood{0.55f, 0.36f, 0.22f, 1.0f};
-  room.boxes.push_back({"TableSlab", {tableCenter.x, tableTop - 0.025f, tableCenter.z},
+  // The slab's top lies a millimetre under the table-top surface, so the two never fight.
+  room.boxes.push_back({"TableSlab", {tableCenter.x, tableTop - 0.026f, tableCenter.z},
                         {tableSize.x, 0.05f, tableSize.y}, wood});
   const float legHeight = 0.5f;
   for (float sx : {-1.0f, 1.0f}) {
