@@ -1,8 +1,10 @@
 // The localisation table: the current language, the current translations built from the loaded
 // scene's phrase tables, the localised components, the game's key forms and the install.
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
