@@ -21,6 +21,7 @@ objects:
       - type: DisableMeshRenderer
   - name: Wolf
     tag: Wolf
+    layer: 2                 # ignored by ray casts, but watched all the same
     position: [5, 0, 0]
     components:
       - type: SphereCollider
