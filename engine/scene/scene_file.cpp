@@ -6,6 +6,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "engine/core/log.h"
+#include "engine/scene/fast_yaml.h"
 #include "engine/scene/scene.h"
 
 namespace engine {
@@ -43,17 +44,30 @@ std::vector<std::filesystem::path>& RootList() {
 
 }  // namespace
 
-std::optional<SceneDefinition> ParseSceneText(std::string_view text, std::string file) {
-  YAML::Node document;
+std::optional<Value> ReadYamlFull(std::string_view text, std::string& error, int& errorLine) {
   try {
-    document = YAML::Load(std::string(text));
-  } catch (const YAML::Exception& error) {
-    Log::Error("scene: {}:{}: {}", file, error.mark.line + 1, error.msg);
+    return ToValue(YAML::Load(std::string(text)));
+  } catch (const YAML::Exception& exception) {
+    error = exception.msg;
+    errorLine = exception.mark.line + 1;
     return std::nullopt;
+  }
+}
+
+std::optional<SceneDefinition> ParseSceneText(std::string_view text, std::string file) {
+  std::optional<Value> root = ReadYamlSubset(text);
+  if (!root) {
+    std::string error;
+    int line = 0;
+    root = ReadYamlFull(text, error, line);
+    if (!root) {
+      Log::Error("scene: {}:{}: {}", file, line, error);
+      return std::nullopt;
+    }
   }
   SceneDefinition definition;
   definition.file = std::move(file);
-  definition.root = ToValue(document);
+  definition.root = std::move(*root);
   if (!definition.root.IsMap()) {
     Log::Error("scene: {}:{}: expected a map with 'scene' (or 'template') and 'objects'",
                definition.file, definition.root.line);
