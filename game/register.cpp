@@ -48,7 +48,7 @@ void ApplyOptions([[maybe_unused]] engine::Harness& harness,
                   [[maybe_unused]] const std::optional<std::string>& arPlatform,
                   [[maybe_unused]] const std::optional<std::string>& configFile) {
 #ifdef REDHOOD_HAS_L10N
-  if (language) engine::Localization::SetLanguage(*language);
+  if (language) engine::Localization::SetLanguageForRun(*language);
 #endif
 #ifdef REDHOOD_HAS_AR
   engine::ConfigureAr(arAvailability, arPlatform, configFile);
