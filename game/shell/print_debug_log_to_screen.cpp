@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
-#include "engine/ui/ui.h"
 
 namespace game {
 
@@ -53,9 +52,9 @@ engine::Routine PrintDebugLogToScreen::DeleteEntry(int entries) {
                               currentDebugLogString.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-std::optional<PrintDebugLogToScreen::FieldRect> PrintDebugLogToScreen::Field() const {
+std::optional<engine::GuiRect> PrintDebugLogToScreen::Field() const {
   if (currentDebugLogString.empty()) return std::nullopt;
-  return FieldRect{20.0f, 20.0f, 800.0f, kLineHeight * static_cast<float>(currentDebugLogString.size())};
+  return engine::GuiRect{20.0f, 20.0f, 800.0f, kLineHeight * static_cast<float>(currentDebugLogString.size())};
 }
 
 void PrintDebugLogToScreen::OnGui() {
@@ -66,7 +65,7 @@ void PrintDebugLogToScreen::OnGui() {
     if (i > 0) text += '\n';
     text += currentDebugLogString[i];
   }
-  engine::DebugUi::TextField({field->x, field->y, field->width, field->height}, text);
+  engine::DebugUi::TextField(*field, std::move(text));
 }
 
 }  // namespace game

@@ -17,6 +17,7 @@
 #include "engine/core/component.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 
@@ -31,18 +32,12 @@ class PrintDebugLogToScreen : public engine::Component {
   // Listen only in development builds, so a family's game never shows the log.
   bool developmentBuildsOnly = true;
 
-  // Where the text field goes, in debug UI units from the top left.
-  struct FieldRect {
-    float x = 0.0f;
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-  };
   static constexpr float kLineHeight = 19.0f;
 
   const std::vector<std::string>& Entries() const { return currentDebugLogString; }
-  // The field the next UI pass draws: left 20, top 20, 800 wide, 19 per entry; none when empty.
-  std::optional<FieldRect> Field() const;
+  // The field the next UI pass draws, in debug UI units from the top left: left 20, top 20,
+  // 800 wide and 19 per entry; none when there is no entry.
+  std::optional<engine::GuiRect> Field() const;
 
   // The log listener: keeps the line (and its stack trace) and starts its removal.
   void HandleLog(const std::string& debugLogString, const std::string& stackTrace, engine::LogLevel type);

@@ -163,4 +163,19 @@ TEST_F(MainMenu, PanelsOpenAndClose) {
   EXPECT_FALSE(Shown("ParentalGatePanel"));
 }
 
+TEST(MainMenuContent, WithoutARCapabilitiesTheMenuWaitsAndSaysWhy) {
+  auto harness = shell_test::MakeHarness();
+  engine::LogCapture log;
+  ASSERT_TRUE(harness->LoadSceneText(R"(
+scene: BareMenu
+objects:
+  - name: HomePage
+    components:
+      - type: HomePage
+)"));
+  harness->Step(5);
+  EXPECT_FALSE(harness->FindComponent<HomePage>("HomePage")->ArDecided());
+  EXPECT_TRUE(log.Contains("waits for ARCapabilities", engine::LogLevel::Error));
+}
+
 }  // namespace

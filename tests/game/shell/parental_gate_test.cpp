@@ -131,3 +131,55 @@ TEST_F(Gate, TearDownLocksTheAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A gate built with too few answer buttons for the draw is a content mistake: it says so, and
+// an answer still just closes it.
+TEST(GateContent, TooFewAnswerButtonsAreReportedAndNeverCrash) {
+  engine::ScopedFakePlatform fake;
+  auto harness = shell_test::MakeHarness();
+  engine::LogCapture log;
+  ASSERT_TRUE(harness->LoadSceneText(R"(
+scene: SmallGate
+objects:
+  - name: Canvas
+    components:
+      - type: Canvas
+    children:
+      - name: Panel
+        active: false
+        components:
+          - type: ParentalGate
+            parentalGate: Canvas/Panel
+            mathField: Canvas/Panel/Question
+            AnswerButtons: [Canvas/Panel/A, Canvas/Panel/B]
+        children:
+          - name: Question
+            components:
+              - type: Text
+          - name: A
+            components:
+              - type: Image
+              - type: Button
+                onClick:
+                  - target: Canvas/Panel
+                    method: OnClicked
+            children:
+              - name: Number
+                components:
+                  - type: Text
+          - name: B
+            components:
+              - type: Image
+              - type: Button
+)"));
+  for (int round = 0; round < 20; ++round) {
+    harness->Find("Panel")->SetActive(true);
+    ASSERT_TRUE(harness->PressButton("A"));
+    EXPECT_FALSE(harness->Find("Panel")->ActiveSelf());
+  }
+  EXPECT_TRUE(log.Contains("has 2 answer buttons and needs 5", engine::LogLevel::Error));
+}
+
+}  // namespace
