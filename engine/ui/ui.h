@@ -60,8 +60,8 @@
 //       - target: InGameUI
 //         method: OnScaleChanged # called with the new value
 //
-// Depends on engine/core (input, registry) and engine/graphics (sprites). Never draws: the
-// desktop renderer paints the draw list.
+// Depends on engine/core (input, registry), engine/scene (looking up handler targets) and
+// engine/graphics (sprites). Never draws: the desktop renderer paints the draw list.
 #pragma once
 
 #include <cstdint>
