@@ -76,7 +76,8 @@ bool HasDesktop() { return engine::DisplayAvailable(); }
 void PrepareHeadless(engine::Harness& harness, const Options& options) {
   if (!options.screenshot) return;
   std::string error;
-  HeadlessContext() = engine::OffscreenContext::Create(options.width, options.height, error);
+  // Four samples a pixel: the picture is drawn once, so smooth edges cost little.
+  HeadlessContext() = engine::OffscreenContext::Create(options.width, options.height, error, 4);
   if (!HeadlessContext()) {
     std::fprintf(stderr, "redhood: no offscreen frames on this machine: %s\n", error.c_str());
     return;

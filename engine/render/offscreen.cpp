@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -51,7 +52,7 @@ EGLContext CreateContext(EGLDisplay display, EGLenum api) {
 
 }  // namespace
 
-std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height, std::string& error) {
+std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height, std::string& error, int samples) {
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless") ||
       !HasExtension(clientExtensions, "EGL_EXT_platform_base")) {
@@ -59,6 +60,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height
     return nullptr;
   }
   std::unique_ptr<OffscreenContext> offscreen(new OffscreenContext());
+  offscreen->samples_ = samples > 1 ? samples : 0;
   offscreen->egl_ = std::make_unique<Egl>();
   Egl& egl = *offscreen->egl_;
   egl.display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
@@ -93,9 +95,12 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height
 OffscreenContext::~OffscreenContext() {
   if (!egl_ || egl_->display == EGL_NO_DISPLAY) return;
   if (egl_->context != EGL_NO_CONTEXT && MakeCurrent()) {
-    if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
-    if (color_ != 0) glDeleteRenderbuffers(1, &color_);
-    if (depth_ != 0) glDeleteRenderbuffers(1, &depth_);
+    for (unsigned framebuffer : {framebuffer_, resolved_}) {
+      if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
+    }
+    for (unsigned renderbuffer : {color_, depth_, resolvedColor_}) {
+      if (renderbuffer != 0) glDeleteRenderbuffers(1, &renderbuffer);
+    }
   }
   eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (egl_->context != EGL_NO_CONTEXT) eglDestroyContext(egl_->display, egl_->context);
@@ -114,10 +119,24 @@ bool OffscreenContext::Resize(int width, int height) {
   if (framebuffer_ == 0) glGenFramebuffers(1, &framebuffer_);
   if (color_ == 0) glGenRenderbuffers(1, &color_);
   if (depth_ == 0) glGenRenderbuffers(1, &depth_);
+  if (samples_ > 0) {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    samples_ = std::min(samples_, static_cast<int>(most));
+  }
   glBindRenderbuffer(GL_RENDERBUFFER, color_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, width, height);
+  if (samples_ > 0) {
+    if (resolved_ == 0) glGenFramebuffers(1, &resolved_);
+    if (resolvedColor_ == 0) glGenRenderbuffers(1, &resolvedColor_);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolvedColor_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolved_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolvedColor_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
@@ -129,8 +148,17 @@ bool OffscreenContext::Resize(int width, int height) {
 }
 
 std::vector<std::uint8_t> OffscreenContext::ReadPixels() {
+  if (samples_ == 0) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    return ReadFramebuffer(width_, height_);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, resolved_);
+  auto pixels = ReadFramebuffer(width_, height_);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  return ReadFramebuffer(width_, height_);
+  return pixels;
 }
 
 std::string OffscreenContext::Description() const {

@@ -92,8 +92,9 @@ RenderSystem* InstallRender(Engine& engine, RenderSystemDef def = {});
 class OffscreenContext {
  public:
   // Makes the context current with its framebuffer bound. Null, with the reason in `error`,
-  // when EGL or a context cannot be had.
-  static std::unique_ptr<OffscreenContext> Create(int width, int height, std::string& error);
+  // when EGL or a context cannot be had. With `samples` above 1 the frame is drawn multisampled
+  // (smooth edges, for screenshots) and resolved when read; 0 draws straight into the picture.
+  static std::unique_ptr<OffscreenContext> Create(int width, int height, std::string& error, int samples = 0);
   ~OffscreenContext();
   OffscreenContext(const OffscreenContext&) = delete;
   OffscreenContext& operator=(const OffscreenContext&) = delete;
@@ -112,9 +113,12 @@ class OffscreenContext {
   OffscreenContext() = default;
   struct Egl;
   std::unique_ptr<Egl> egl_;
-  unsigned framebuffer_ = 0;
+  unsigned framebuffer_ = 0;  // what the renderer draws into
   unsigned color_ = 0;
   unsigned depth_ = 0;
+  unsigned resolved_ = 0;     // multisampled frames are resolved into this one to be read
+  unsigned resolvedColor_ = 0;
+  int samples_ = 0;
   int width_ = 0;
   int height_ = 0;
 };

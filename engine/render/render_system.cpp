@@ -95,7 +95,7 @@ void main() {
   vec4 base = vColor * texel;
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  float wrap = 0.45;
+  float wrap = 0.6;
   float diffuse = clamp((dot(n, uToLight) + wrap) / (1.0 + wrap), 0.0, 1.0);
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 lit = base.rgb * (ambient + uLightColor * diffuse);
@@ -473,8 +473,10 @@ GLuint RenderSystem::State::CardTexture(const RoomCard& card) {
 
 void RenderSystem::State::GatherRoom(const VirtualRoom& room) {
   for (const RoomSurface& surface : room.surfaces) {
-    // The plane primitive is 10 x 10; its face lies at the surface's height.
-    const glm::mat4 model = glm::scale(glm::translate(glm::mat4(1.0f), surface.center),
+    // The plane primitive is 10 x 10. The face sits a hair above the surface's height, which is
+    // also the top of the furniture under it, so the two do not fight over the same depth.
+    const glm::vec3 center = surface.center + glm::vec3(0.0f, 0.002f, 0.0f);
+    const glm::mat4 model = glm::scale(glm::translate(glm::mat4(1.0f), center),
                                        glm::vec3(surface.size.x / 10.0f, 1.0f, surface.size.y / 10.0f));
     opaque.push_back({PrimitiveMesh::Plane, whiteTexture, true, 0.0f, MakeInstance(model, surface.color)});
   }
@@ -632,11 +634,11 @@ void RenderSystem::State::DrawWorld(const Camera& camera) {
   const glm::vec3 cameraPosition = camera.GetTransform().Position();
 
   glm::vec3 toLight = glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f));
-  glm::vec3 lightColor(0.95f, 0.9f, 0.82f);
+  glm::vec3 lightColor(0.60f, 0.57f, 0.52f);
   if (const Light* light = Engine::Get().FindObjectOfType<Light>(); light != nullptr && light->Enabled()) {
     const glm::vec3 direction = light->Direction();
     if (glm::length(direction) > 1e-4f) toLight = -glm::normalize(direction);
-    lightColor = light->color * light->intensity * 0.85f;
+    lightColor = light->color * light->intensity * 0.6f;
   }
 
   glUseProgram(worldProgram);
@@ -644,8 +646,8 @@ void RenderSystem::State::DrawWorld(const Camera& camera) {
   glUniform1i(Uniform(worldProgram, "uTexture"), 0);
   glUniform3fv(Uniform(worldProgram, "uToLight"), 1, glm::value_ptr(toLight));
   glUniform3fv(Uniform(worldProgram, "uLightColor"), 1, glm::value_ptr(lightColor));
-  glUniform3f(Uniform(worldProgram, "uSkyAmbient"), 0.46f, 0.48f, 0.55f);
-  glUniform3f(Uniform(worldProgram, "uGroundAmbient"), 0.30f, 0.27f, 0.25f);
+  glUniform3f(Uniform(worldProgram, "uSkyAmbient"), 0.42f, 0.43f, 0.47f);
+  glUniform3f(Uniform(worldProgram, "uGroundAmbient"), 0.30f, 0.28f, 0.27f);
   glUniform3fv(Uniform(worldProgram, "uCameraPosition"), 1, glm::value_ptr(cameraPosition));
   glUniform3fv(Uniform(worldProgram, "uFogColor"), 1, glm::value_ptr(glm::vec3(camera.backgroundColor)));
   glUniform1f(Uniform(worldProgram, "uFogDistance"), std::max(camera.farClipPlane, 1.0f) * 0.5f + 8.0f);
@@ -756,6 +758,18 @@ void RenderSystem::State::UiText(const UiDrawItem& item) {
   }
 }
 
+namespace {
+
+// True when the rectangle spans the whole width or height of the screen.
+bool CoversScreenSide(const ScreenRect& rect) {
+  const auto width = static_cast<float>(Screen::Width());
+  const auto height = static_cast<float>(Screen::Height());
+  return (rect.x <= 0.5f && rect.x + rect.width >= width - 0.5f) ||
+         (rect.y <= 0.5f && rect.y + rect.height >= height - 0.5f);
+}
+
+}  // namespace
+
 void RenderSystem::State::DrawUi() {
   const UiSystem* ui = UiSystem::Find();
   if (ui == nullptr || ui->DrawList().empty()) return;
@@ -779,6 +793,11 @@ void RenderSystem::State::DrawUi() {
     }
     if (item.debug) {
       UiRoundedBox(item.rect, 6.0f, item.color);
+      continue;
+    }
+    if (!item.sprite && !CoversScreenSide(item.rect)) {
+      // Plain panels and buttons get soft corners; a full-screen fade or backdrop stays square.
+      UiRoundedBox(item.rect, std::min(std::min(item.rect.width, item.rect.height) * 0.12f, 18.0f), item.color);
       continue;
     }
     ScreenRect rect = item.rect;
