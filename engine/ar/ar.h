@@ -256,6 +256,9 @@ class ImageTracker : public Component {
 
 // ---- marker-tracking engine ----
 
+// Where a trackable without a pose yet waits: far out of any view.
+inline constexpr glm::vec3 kUnplacedTrackablePosition{9999.0f, 9999.0f, 9999.0f};
+
 // A trackable's status, in the marker engine's numbering.
 enum class TrackableStatus : int { NoPose = 0, Limited = 1, Detected = 2, Tracked = 3, ExtendedTracked = 4 };
 std::string_view TrackableStatusName(TrackableStatus status);
@@ -291,7 +294,8 @@ class Trackable : public Component {
   std::vector<ITrackableStatusListener*> listeners_;
 };
 
-// A picture of a dataset. While tracked, the engine keeps this object on the printed picture.
+// A picture of a dataset. While tracked, the engine keeps this object on the printed picture;
+// until it has first been found it waits out of sight, far away, with whatever hangs under it.
 class ImageTarget : public Trackable {
  public:
   std::string dataset = "PuzzleMarker";
@@ -303,13 +307,17 @@ class ImageTarget : public Trackable {
   static void Describe(TypeBuilder<ImageTarget>& type);
   void Track(const MarkerEngine& engine) override;
 
+ protected:
+  void OnEnable() override;
+
  private:
   void ShowChildrenByStatus();
+  bool found_ = false;
   double lostAt_ = -1.0;  // engine time the picture left the view, while extended-tracked
 };
 
 // The ground-plane stage: the anchor the plane finder puts on the floor. Tracked from then on
-// (extended tracked while out of view).
+// (extended tracked while out of view); until then it waits out of sight, far away.
 class GroundPlaneStage : public Trackable {
  public:
   static void Describe(TypeBuilder<GroundPlaneStage>& type);
@@ -317,6 +325,9 @@ class GroundPlaneStage : public Trackable {
   bool Anchored() const { return anchored_; }
   // Puts the stage at `pose` on the ground (the plane finder's step).
   void Anchor(const Pose& pose);
+
+ protected:
+  void OnEnable() override;
 
  private:
   bool anchored_ = false;

@@ -34,6 +34,8 @@ class SimulatedSession : public ArSession {
   // One frame of the simulation: the availability check, plane detection, feature points and
   // tracked images. `seconds` of real time.
   void Update(float seconds);
+  // A new scene brings a new session: what was found is forgotten (the availability stays).
+  void ResetTracking();
 
  private:
   struct ImageTracking {
@@ -69,6 +71,7 @@ class SimulatedSession : public ArSession {
 class ArSystem : public EngineSystem {
  public:
   void AfterUpdate() override;
+  void BeforeSceneUnload() override { session.ResetTracking(); }
 
   SimulatedSession session;
   MarkerEngine markerEngine;

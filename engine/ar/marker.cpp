@@ -196,6 +196,11 @@ void ImageTarget::Describe(TypeBuilder<ImageTarget>& type) {
       .Field("showChildrenOnlyWhenTracked", &ImageTarget::showChildrenOnlyWhenTracked);
 }
 
+void ImageTarget::OnEnable() {
+  Trackable::OnEnable();
+  if (!found_) GetTransform().SetPosition(kUnplacedTrackablePosition);
+}
+
 void ImageTarget::Track(const MarkerEngine& engine) {
   const MarkerDataset* data = engine.Dataset(dataset);
   const DatasetTarget* target = data ? data->Find(targetName) : nullptr;
@@ -219,6 +224,7 @@ void ImageTarget::Track(const MarkerEngine& engine) {
   const TrackableStatus now = Status();
   if (good) {
     lostAt_ = -1.0;
+    found_ = true;
     // The first frame of a new sighting is "detected", then "tracked".
     SetStatus(now == TrackableStatus::Detected || now == TrackableStatus::Tracked ||
                       now == TrackableStatus::ExtendedTracked
@@ -249,6 +255,11 @@ void ImageTarget::ShowChildrenByStatus() {
 }
 
 void GroundPlaneStage::Describe(TypeBuilder<GroundPlaneStage>&) {}
+
+void GroundPlaneStage::OnEnable() {
+  Trackable::OnEnable();
+  if (!anchored_) GetTransform().SetPosition(kUnplacedTrackablePosition);
+}
 
 void GroundPlaneStage::Anchor(const Pose& pose) {
   anchored_ = true;

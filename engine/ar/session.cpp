@@ -27,6 +27,7 @@ constexpr float kLimitedWidths = 18.0f;
 constexpr float kTrackingMaxAngle = 60.0f;
 constexpr float kLimitedMaxAngle = 82.0f;
 constexpr int kFeaturePointsPerSurface = 24;
+constexpr std::size_t kMostFeaturePoints = 64;
 
 const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 
@@ -195,6 +196,13 @@ void SimulatedSession::DetectPlanes(float seconds) {
   }
 }
 
+void SimulatedSession::ResetTracking() {
+  planes_.clear();
+  lookSeconds_.clear();
+  featurePoints_.clear();
+  featurePointsActive_ = true;
+}
+
 void SimulatedSession::SetPlanesActive(bool active) {
   for (ArPlane& plane : planes_) plane.active = active;
 }
@@ -233,6 +241,7 @@ void SimulatedSession::UpdateFeaturePoints() {
       if (viewport.z <= camera->nearClipPlane || viewport.z > kSurfaceMappingRange) continue;
       if (viewport.x < 0.0f || viewport.x > 1.0f || viewport.y < 0.0f || viewport.y > 1.0f) continue;
       featurePoints_.push_back(point);
+      if (featurePoints_.size() >= kMostFeaturePoints) return;
     }
   }
 }

@@ -45,6 +45,7 @@ TEST_F(MarkerSetupTest, OnThePrintedMarkerTheDioramaHasTwiceItsSceneScale) {
   EXPECT_EQ(diorama->Parent(), harness.Find("VuforiaImageTarget"));
   EXPECT_EQ(diorama->GetTransform().LocalScale(), glm::vec3(1.0f));
   EXPECT_TRUE(harness.Find("VuforiaImageTarget")->ActiveSelf());
+  EXPECT_GT(diorama->GetTransform().Position().y, 9000.0f);  // out of sight until the marker is found
   EXPECT_FALSE(harness.Find("VuforiaGroundPlaneStage")->ActiveSelf());
   EXPECT_FALSE(harness.Find("VuforiaPlaneFinder")->ActiveSelf());
   EXPECT_TRUE(harness.FindComponent<engine::MarkerCamera>("VuforiaCamera")->Enabled());
@@ -109,8 +110,10 @@ TEST_F(MarkerSetupTest, OnTheGroundPlaneTheTapPlacesTheStageAndSendsVisibleFirst
   engine::SceneObject* diorama = harness.Find("GameObjects");
   EXPECT_EQ(diorama->Parent(), harness.Find("VuforiaGroundPlaneStage"));
   EXPECT_EQ(diorama->GetTransform().LocalScale(), glm::vec3(0.5f));
+  // Until the stage is placed it waits out of sight, the diorama with it.
   const glm::vec3 before = diorama->GetTransform().Position();
-  EXPECT_EQ(before, glm::vec3(0.0f, -1.2f, 1.5f));  // its world pose until the stage moves
+  EXPECT_EQ(harness.Find("VuforiaGroundPlaneStage")->GetTransform().Position(), engine::kUnplacedTrackablePosition);
+  EXPECT_GT(before.y, 9000.0f);
   EXPECT_TRUE(harness.Find("VuforiaPlaneFinder")->ActiveSelf());
   EXPECT_FALSE(harness.Find("VuforiaImageTarget")->ActiveSelf());
 

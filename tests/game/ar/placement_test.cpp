@@ -237,6 +237,19 @@ TEST_F(PlacementTest, AListenerAddedAfterPlacementHearsTheNextFrameEnd) {
   EXPECT_EQ(recorder->events.size(), 1u);
 }
 
+TEST_F(PlacementTest, AReloadStartsPlacementOverWithANewSession) {
+  engine::Harness harness(Options());
+  Start(harness);
+  Place(harness);
+  ASSERT_TRUE(harness.LoadScene("ArStory"));
+  harness.Step();
+  EXPECT_FALSE(Placement(harness)->ObjectPlaced());
+  EXPECT_FALSE(harness.Find("GameObjects")->ActiveSelf());
+  EXPECT_TRUE(engine::ArSession::Current()->Planes().empty());
+  EXPECT_TRUE(harness.FindComponent<engine::PlaneTracker>("ARPlacement")->Enabled());
+  FindFloor(harness);
+}
+
 TEST_F(PlacementTest, LookingStraightDownPlacesUprightWithoutFailing) {
   engine::Harness harness(Options());
   Start(harness);
