@@ -50,6 +50,14 @@ float Canvas::ScaleFactor() const {
   return static_cast<float>(Screen::Height()) / reference;
 }
 
+void Canvas::OnEnable() {
+  if (UiSystem* system = UiSystem::Find()) system->AddCanvas(*this);
+}
+
+void Canvas::OnDisable() {
+  if (UiSystem* system = UiSystem::Find()) system->RemoveCanvas(*this);
+}
+
 ScreenRect Canvas::Rect() const {
   return {0.0f, 0.0f, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
 }
@@ -118,15 +126,12 @@ void VisitSubtree(SceneObject& object, const ScreenRect& parentRect, float scale
 }  // namespace
 
 void VisitUiElements(const std::function<void(SceneObject& element, const ScreenRect& rect)>& visit) {
-  Engine* engine = Engine::Current();
-  if (engine == nullptr) return;
+  const UiSystem* system = UiSystem::Find();
+  if (system == nullptr) return;
   std::vector<Canvas*> canvases;
-  for (const auto& object : engine->AllObjects()) {
-    if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
-    Canvas* canvas = object->GetComponent<Canvas>();
-    if (canvas == nullptr || !canvas->Enabled()) continue;
+  for (Canvas* canvas : system->Canvases()) {
     // A canvas inside another is part of the outer one's tree.
-    const SceneObject* parent = object->Parent();
+    const SceneObject* parent = canvas->Object().Parent();
     if (parent != nullptr && FindCanvas(*parent) != nullptr) continue;
     canvases.push_back(canvas);
   }

@@ -54,6 +54,17 @@ UiSystem* UiSystem::Find() {
   return engine != nullptr ? engine->System<UiSystem>() : nullptr;
 }
 
+void UiSystem::AddCanvas(Canvas& canvas) {
+  if (std::find(canvases_.begin(), canvases_.end(), &canvas) != canvases_.end()) return;
+  // In creation order, so canvases of equal sorting order draw as the scene lists them.
+  const auto at = std::upper_bound(canvases_.begin(), canvases_.end(), &canvas, [](const Canvas* a, const Canvas* b) {
+    return a->Object().Sequence() < b->Object().Sequence();
+  });
+  canvases_.insert(at, &canvas);
+}
+
+void UiSystem::RemoveCanvas(Canvas& canvas) { std::erase(canvases_, &canvas); }
+
 void UiSystem::StartedFade(Image& image) {
   const Ref<Image> ref(&image);
   if (std::find(fading_.begin(), fading_.end(), ref) == fading_.end()) fading_.push_back(ref);

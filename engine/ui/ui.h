@@ -123,6 +123,10 @@ class Canvas : public Component {
   // Pixels per reference unit for the current screen.
   float ScaleFactor() const;
   ScreenRect Rect() const;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 // An element's rectangle inside its parent's, as anchors, pivot, position and size.
@@ -354,13 +358,19 @@ class UiSystem final : public EngineSystem {
   // The topmost element under `point` that catches the pointer, or nullptr.
   SceneObject* Raycast(glm::vec2 point) const;
 
-  // Used by Image and DebugUi.
+  // Used by Canvas, Image and DebugUi.
+  void AddCanvas(Canvas& canvas);
+  void RemoveCanvas(Canvas& canvas);
+  // The enabled canvases on active objects, in creation order.
+  const std::vector<Canvas*>& Canvases() const { return canvases_; }
   void StartedFade(Image& image);
   void AddDebugItem(UiDrawItem item) { debugItems_.push_back(std::move(item)); }
 
  private:
   void HandlePointer();
 
+  // Kept by the canvases themselves, so a frame never searches the whole world for UI.
+  std::vector<Canvas*> canvases_;
   UiDrawList drawList_;
   UiDrawList debugItems_;
   std::vector<Ref<Image>> fading_;
