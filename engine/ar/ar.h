@@ -405,6 +405,9 @@ class MarkerEngine {
 
   // A dataset by name, loaded once per engine; nullptr (logged once) when it cannot be read.
   const MarkerDataset* Dataset(std::string_view name) const;
+  // The room card that shows `target`'s picture (of `dataset`), or nullptr. With `sameName`,
+  // only a card of the target's name counts. Remembered until the room changes.
+  const RoomCard* CardShowing(std::string_view dataset, const DatasetTarget& target, bool sameName) const;
   double Time() const;
 
   // The AR system's step, once per frame: starts the engine when a marker camera is enabled and
@@ -420,6 +423,8 @@ class MarkerEngine {
   std::vector<std::pair<std::uint64_t, std::function<void()>>> startedListeners_;
   std::uint64_t nextToken_ = 1;
   mutable std::vector<std::pair<std::string, std::optional<MarkerDataset>>> datasets_;
+  mutable std::vector<std::pair<std::string, int>> cardsShowing_;  // key -> card index or -1
+  mutable std::uint64_t cardsGeneration_ = 0;
 };
 
 // True when the marker engine stands in for platform AR: the run is forced to a marker

@@ -76,6 +76,27 @@ const MarkerDataset* MarkerEngine::Dataset(std::string_view name) const {
   return dataset ? &*dataset : nullptr;
 }
 
+const RoomCard* MarkerEngine::CardShowing(std::string_view dataset, const DatasetTarget& target, bool sameName) const {
+  const VirtualRoom& room = CurrentVirtualRoom();
+  if (cardsGeneration_ != VirtualRoomGeneration()) {
+    cardsShowing_.clear();
+    cardsGeneration_ = VirtualRoomGeneration();
+  }
+  const std::string key = std::string(dataset) + '/' + target.name + (sameName ? "/named" : "");
+  for (const auto& [known, index] : cardsShowing_) {
+    if (known == key) return index < 0 ? nullptr : &room.cards[static_cast<std::size_t>(index)];
+  }
+  // Pictures are compared whole: a card shows a target only if it is that very print.
+  int found = -1;
+  for (std::size_t i = 0; i < room.cards.size(); ++i) {
+    const RoomCard& card = room.cards[i];
+    if (sameName && card.name != target.name) continue;
+    if (card.picture == target.picture) found = static_cast<int>(i);
+  }
+  cardsShowing_.emplace_back(key, found);
+  return found < 0 ? nullptr : &room.cards[static_cast<std::size_t>(found)];
+}
+
 double MarkerEngine::Time() const {
   Engine* engine = Engine::Current();
   return engine ? engine->UnscaledTime() : 0.0;
@@ -204,13 +225,8 @@ void ImageTarget::OnEnable() {
 void ImageTarget::Track(const MarkerEngine& engine) {
   const MarkerDataset* data = engine.Dataset(dataset);
   const DatasetTarget* target = data ? data->Find(targetName) : nullptr;
-  const RoomCard* card = nullptr;
-  if (target != nullptr) {
-    // The engine recognises the picture itself, whatever the card is called.
-    for (const RoomCard& candidate : CurrentVirtualRoom().cards) {
-      if (candidate.picture == target->picture) card = &candidate;
-    }
-  }
+  // The engine recognises the picture itself, whatever the card is called.
+  const RoomCard* card = target ? engine.CardShowing(dataset, *target, false) : nullptr;
   if (card == nullptr) {
     SetStatus(TrackableStatus::NoPose);
     ShowChildrenByStatus();

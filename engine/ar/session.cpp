@@ -230,6 +230,9 @@ void SimulatedSession::UpdateFeaturePoints() {
   featurePoints_.clear();
   Camera* camera = Camera::Main();
   if (camera == nullptr) return;
+  // One projection for all candidates: this runs every frame while the child aims.
+  const glm::mat4 viewProjection = camera->ViewProjectionMatrix();
+  const glm::vec3 eye = camera->GetTransform().Position();
   for (const RoomSurface& surface : CurrentVirtualRoom().surfaces) {
     // Fixed speckles of each surface (a lattice with a golden-ratio shuffle), kept while in view
     // and near, as a session keeps the feature points it sees.
@@ -237,9 +240,10 @@ void SimulatedSession::UpdateFeaturePoints() {
       const float u = std::fmod(0.5f + i * 0.618034f, 1.0f) - 0.5f;
       const float v = (static_cast<float>(i) + 0.5f) / (kFeaturePointsPerSurface * 4) - 0.5f;
       const glm::vec3 point = surface.center + glm::vec3{u * surface.size.x, 0.002f, v * surface.size.y};
-      const glm::vec3 viewport = camera->WorldToViewportPoint(point);
-      if (viewport.z <= camera->nearClipPlane || viewport.z > kSurfaceMappingRange) continue;
-      if (viewport.x < 0.0f || viewport.x > 1.0f || viewport.y < 0.0f || viewport.y > 1.0f) continue;
+      if (glm::distance(point, eye) > kSurfaceMappingRange) continue;
+      const glm::vec4 clip = viewProjection * glm::vec4(point, 1.0f);
+      if (clip.w <= camera->nearClipPlane) continue;
+      if (std::abs(clip.x) > clip.w || std::abs(clip.y) > clip.w) continue;
       featurePoints_.push_back(point);
       if (featurePoints_.size() >= kMostFeaturePoints) return;
     }
@@ -270,10 +274,7 @@ void SimulatedSession::TrackImages(ImageTracking& tracking) {
     for (const DatasetTarget& target : dataset->targets) {
       auto same = std::find_if(images.begin(), images.end(),
                                [&](const auto& image) { return image.first->name == target.name; });
-      const RoomCard* card = nullptr;
-      for (const RoomCard& candidate : CurrentVirtualRoom().cards) {
-        if (candidate.name == target.name && candidate.picture == target.picture) card = &candidate;
-      }
+      const RoomCard* card = system->markerEngine.CardShowing(name, target, true);
       if (same == images.end()) {
         images.emplace_back(&target, card);
       } else if (same->second == nullptr) {

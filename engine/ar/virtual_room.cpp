@@ -265,9 +265,18 @@ const VirtualRoom& DefaultVirtualRoom() {
   return room;
 }
 
+std::uint64_t& RoomGenerationStorage() {
+  static std::uint64_t generation = 1;
+  return generation;
+}
+
 const VirtualRoom& CurrentVirtualRoom() { return CurrentRoomStorage(); }
-void SetVirtualRoom(VirtualRoom room) { CurrentRoomStorage() = std::move(room); }
-void ResetVirtualRoom() { CurrentRoomStorage() = DefaultVirtualRoom(); }
+void SetVirtualRoom(VirtualRoom room) {
+  CurrentRoomStorage() = std::move(room);
+  ++RoomGenerationStorage();
+}
+void ResetVirtualRoom() { SetVirtualRoom(DefaultVirtualRoom()); }
+std::uint64_t VirtualRoomGeneration() { return RoomGenerationStorage(); }
 
 std::vector<std::string> DatasetTargetNames(std::string_view dataset) {
   if (dataset == "PuzzleMarker" || dataset == "PaidPuzzleMarker") return {std::string(dataset)};

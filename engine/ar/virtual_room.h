@@ -82,6 +82,8 @@ const VirtualRoom& DefaultVirtualRoom();
 const VirtualRoom& CurrentVirtualRoom();
 void SetVirtualRoom(VirtualRoom room);
 void ResetVirtualRoom();
+// Counts the changes of the current room, so what was found in it can be kept until it changes.
+std::uint64_t VirtualRoomGeneration();
 
 // The names of the pictures this game prints, by dataset. The printed marker datasets hold one
 // target each; the two puzzle-box datasets (Bulgarian and English box) hold the same six picture
