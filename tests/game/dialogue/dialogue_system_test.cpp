@@ -305,8 +305,8 @@ TEST_F(DialogueSystemTest, ThePlayedDialogueIsTheSameOnEveryRunWithTheSameSeed) 
   std::vector<std::uint64_t> hashes;
   for (int run = 0; run < 2; ++run) {
     Load("SceneFour");
-    for (int line = 0; line < 3; ++line) PlayLine();
-    ASSERT_TRUE(H().TapObject("GameObjects/Girl"));
+    for (int line = 0; line < 2; ++line) PlayLine();
+    ASSERT_TRUE(H().TapObject("GameObjects/Wolf"));
     H().RunFor(0.3);  // mid-line: a talk parameter drawn at random is on, the text half typed
     hashes.push_back(H().StateHash());
     TearDown();
