@@ -80,6 +80,21 @@ std::string Registry::ResourceTypeName(std::type_index type) {
   return it == loaders.end() ? std::string(type.name()) : it->second.typeName;
 }
 
+bool ReadObjectReference(const Value& value, FieldContext& context, SceneObject*& object, std::string& error) {
+  object = nullptr;
+  if (value.IsNull() || (value.IsScalar() && value.scalar.empty())) return true;
+  if (!value.IsScalar()) {
+    error = "expected an object path";
+    return false;
+  }
+  object = context.ResolveObject(value.scalar);
+  if (object == nullptr) {
+    error = "no object '" + value.scalar + "'";
+    return false;
+  }
+  return true;
+}
+
 std::string FormatNumber(double number) {
   if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e15) {
     return std::to_string(static_cast<long long>(number));

@@ -336,25 +336,17 @@ template <> struct FieldTraits<glm::vec2> : VectorFieldTraits<2> {};
 template <> struct FieldTraits<glm::vec3> : VectorFieldTraits<3> {};
 template <> struct FieldTraits<glm::vec4> : VectorFieldTraits<4> {};
 
+// Reads an object reference: true with `object` null for an empty value, false on bad data.
+bool ReadObjectReference(const Value& value, FieldContext& context, SceneObject*& object, std::string& error);
+
 template <>
 struct FieldTraits<Ref<SceneObject>> {
   static constexpr bool kIsReference = true;
   static std::string Name() { return "object"; }
   static bool Set(Ref<SceneObject>& field, const Value& value, FieldContext& context,
                   std::string& error) {
-    if (value.IsNull() || (value.IsScalar() && value.scalar.empty())) {
-      field = nullptr;
-      return true;
-    }
-    if (!value.IsScalar()) {
-      error = "expected an object path";
-      return false;
-    }
-    SceneObject* object = context.ResolveObject(value.scalar);
-    if (object == nullptr) {
-      error = "no object '" + value.scalar + "'";
-      return false;
-    }
+    SceneObject* object = nullptr;
+    if (!ReadObjectReference(value, context, object, error)) return false;
     field = Ref<SceneObject>(object);
     return true;
   }
@@ -369,21 +361,10 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static constexpr bool kIsReference = true;
   static std::string Name() { return "component"; }
   static bool Set(Ref<T>& field, const Value& value, FieldContext& context, std::string& error) {
-    if (value.IsNull() || (value.IsScalar() && value.scalar.empty())) {
-      field = nullptr;
-      return true;
-    }
-    if (!value.IsScalar()) {
-      error = "expected an object path";
-      return false;
-    }
-    SceneObject* object = context.ResolveObject(value.scalar);
-    if (object == nullptr) {
-      error = "no object '" + value.scalar + "'";
-      return false;
-    }
-    T* component = object->GetComponent<T>();
-    if (component == nullptr) {
+    SceneObject* object = nullptr;
+    if (!ReadObjectReference(value, context, object, error)) return false;
+    T* component = object ? object->GetComponent<T>() : nullptr;
+    if (object != nullptr && component == nullptr) {
       error = "object '" + value.scalar + "' has no component of the field's type";
       return false;
     }
