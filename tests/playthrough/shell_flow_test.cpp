@@ -66,6 +66,20 @@ TEST(ShellPlaythrough, SplashReachesTheMenuAtFourteenAndAQuarterSeconds) {
   EXPECT_NEAR(LoadedAt(*harness, "MainMenu"), 14.25, kFrame);
 }
 
+TEST(ShellPlaythrough, TheSplashAndTheGateAreTheSameOnEveryRunWithTheSameSeed) {
+  std::uint64_t hashes[2] = {};
+  for (std::uint64_t& hash : hashes) {
+    auto harness = StartHarness();
+    ASSERT_TRUE(harness->LoadScene("SplashScreen"));
+    ASSERT_TRUE(harness->RunUntilScene("MainMenu", 15.0));
+    harness->RunFor(1.5);
+    ASSERT_TRUE(harness->PressButton("PrintPuzzleFooterButton"));
+    harness->Step();
+    hash = harness->StateHash();
+  }
+  EXPECT_EQ(hashes[0], hashes[1]);
+}
+
 // Release build from a fresh install: the big start control, the intro of SceneOne, the skip,
 // the loading scene and SceneOne itself; then the menu again, with the first scene unlocked,
 // and a choice of SceneTwo through the scene buttons.
