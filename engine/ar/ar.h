@@ -25,10 +25,10 @@
 // (uint16, little endian), then per target its name length (uint8), the name, width and height
 // (uint16 each) and width * height RGBA pixels, rows bottom first.
 //
-// Depends on engine/core, engine/scene, engine/camera (the main camera, frustum), engine/physics
-// (the plane finder's tap), engine/graphics (the visualisers' meshes) and engine/platform (data
-// folders). Never draws directly and never touches a graphics or device API: a phone port
-// replaces the simulated session and marker engine, not the components.
+// Depends on engine/core, engine/scene, engine/camera (the main camera and its rays),
+// engine/graphics (the drawings' meshes) and engine/platform (data folders). Never draws
+// directly and never touches a graphics or device API: a phone port replaces the simulated
+// session and marker engine, not the components.
 #pragma once
 
 #include <cstdint>
