@@ -1,9 +1,10 @@
 # Sprite rasterising: SVG sources become PNG resources in the generated content root at build
 # time, with rsvg-convert (librsvg2-bin).
 #
-# redhood_rasterise_sprites(TARGET SOURCE_DIRS dir... OUTPUT_DIRS dir...)
+# redhood_rasterise_sprites(TARGET SOURCE_DIRS dir... OUTPUT_DIRS dir... [ZOOM factor])
 # Every *.svg directly in the i-th source folder becomes <name>.png in the i-th output folder,
-# at the size the SVG gives. TARGET is a custom target that builds them all (part of `all`).
+# at the size the SVG gives times ZOOM (default 1; 1.5 keeps a picture drawn for 720p sharp on a
+# 1080p screen). TARGET is a custom target that builds them all (part of `all`).
 
 if(NOT DEFINED REDHOOD_GENERATED_CONTENT_DIR)
   set(REDHOOD_GENERATED_CONTENT_DIR ${PROJECT_BINARY_DIR}/generated)
@@ -12,7 +13,10 @@ endif()
 find_program(REDHOOD_RSVG_CONVERT rsvg-convert)
 
 function(redhood_rasterise_sprites target)
-  cmake_parse_arguments(ARG "" "" "SOURCE_DIRS;OUTPUT_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ZOOM" "SOURCE_DIRS;OUTPUT_DIRS" ${ARGN})
+  if(NOT ARG_ZOOM)
+    set(ARG_ZOOM 1)
+  endif()
   list(LENGTH ARG_SOURCE_DIRS source_count)
   list(LENGTH ARG_OUTPUT_DIRS output_count)
   if(NOT source_count EQUAL output_count)
@@ -36,7 +40,7 @@ function(redhood_rasterise_sprites target)
       add_custom_command(
         OUTPUT ${png}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
-        COMMAND ${REDHOOD_RSVG_CONVERT} --format=png --output=${png} ${svg}
+        COMMAND ${REDHOOD_RSVG_CONVERT} --format=png --zoom=${ARG_ZOOM} --output=${png} ${svg}
         DEPENDS ${svg}
         COMMENT "Rasterising ${stem}.svg"
         VERBATIM)
