@@ -433,14 +433,15 @@ bool MarkerBackendInUse();
 
 // ---- seeing the room ----
 
-// How the main camera sees a flat rectangle of the room: whether its centre is in view, how
-// far it is and how steeply it is seen (0: face on, 90: edge on), in degrees.
+// How the main camera sees a flat picture of the room lying at `pose` (+Y out of its face):
+// whether its centre is in view, how far it is and how steeply it is seen (0: face on, 90: edge
+// on), in degrees.
 struct CardView {
   bool inView = false;
   float distance = 0.0f;
   float angleDegrees = 90.0f;
 };
-CardView ViewOfRectangle(const Pose& pose, glm::vec2 size);
+CardView ViewOfRectangle(const Pose& pose);
 
 // Registers the AR component types and adds the AR system (the simulated session and marker
 // engine) to `engine`. Idempotent.

@@ -5,6 +5,7 @@
 
 #include "engine/ar/ar.h"
 #include "engine/camera/geometry.h"
+#include "engine/graphics/graphics.h"
 
 namespace engine {
 
@@ -80,6 +81,21 @@ class ArSystem : public EngineSystem {
 // Where the main camera's ray through `screenPoint` meets the horizontal plane at `height`,
 // inside the rectangle centred at `center` with `size` along X and Z. None when it misses.
 std::optional<float> RayHitsRectangle(const Ray& ray, glm::vec3 center, glm::vec2 size);
+
+// How well a tracker sees a printed picture: within `trackedWidths` picture widths and
+// `trackedMaxAngle` degrees of face-on it is seen well, within the looser pair weakly.
+struct SightLimits {
+  float trackedWidths = 10.0f;
+  float limitedWidths = 18.0f;
+  float trackedMaxAngle = 60.0f;
+  float limitedMaxAngle = 82.0f;
+};
+enum class Sight { Lost, Weak, Good };
+Sight SightOfCard(const RoomCard& card, const SightLimits& limits);
+
+// A drawing of the session's (a detected plane, a feature point): an object of the active
+// scene, so it goes with the scene, with one unshadowed mesh of `color`.
+SceneObject* CreateDrawing(std::string name, PrimitiveMesh mesh, glm::vec4 color);
 
 // The yaw-only rotation facing along the main camera's forward, level with the ground; identity
 // when the camera looks straight down or up (or there is none).

@@ -15,12 +15,9 @@ namespace engine {
 
 namespace {
 
-// A printed picture is tracked within this many picture widths and this steepness, limited a
-// little beyond; after it leaves the view it stays extended-tracked this long.
-constexpr float kTrackedWidths = 8.0f;
-constexpr float kLimitedWidths = 14.0f;
-constexpr float kTrackedMaxAngle = 65.0f;
-constexpr float kLimitedMaxAngle = 82.0f;
+// How the marker engine sees a printed picture; after it leaves the view it stays
+// extended-tracked this long.
+constexpr SightLimits kMarkerEngineSight{8.0f, 14.0f, 65.0f, 82.0f};
 constexpr double kExtendedTrackingSeconds = 2.0;
 
 bool IsPoseStatus(TrackableStatus status) {
@@ -232,11 +229,9 @@ void ImageTarget::Track(const MarkerEngine& engine) {
     ShowChildrenByStatus();
     return;
   }
-  const Pose pose{card->center, card->Rotation()};
-  const CardView view = ViewOfRectangle(pose, card->size);
-  const float width = std::max(card->size.x, card->size.y);
-  const bool good = view.inView && view.distance <= width * kTrackedWidths && view.angleDegrees <= kTrackedMaxAngle;
-  const bool weak = view.inView && view.distance <= width * kLimitedWidths && view.angleDegrees <= kLimitedMaxAngle;
+  const Sight sight = SightOfCard(*card, kMarkerEngineSight);
+  const bool good = sight == Sight::Good;
+  const bool weak = sight == Sight::Weak;
   const TrackableStatus now = Status();
   if (good) {
     lostAt_ = -1.0;
@@ -247,8 +242,8 @@ void ImageTarget::Track(const MarkerEngine& engine) {
                   ? TrackableStatus::Tracked
                   : TrackableStatus::Detected);
     // The picture does not move, so a tracked target stands where its card lies.
-    GetTransform().SetPosition(pose.position);
-    GetTransform().SetRotation(pose.rotation);
+    GetTransform().SetPosition(card->center);
+    GetTransform().SetRotation(card->Rotation());
   } else if (IsPoseStatus(now) && !weak) {
     if (lostAt_ < 0.0) lostAt_ = engine.Time();
     SetStatus(engine.Time() - lostAt_ < kExtendedTrackingSeconds ? TrackableStatus::ExtendedTracked

@@ -20,12 +20,8 @@ namespace {
 
 // How far the phone sees a surface well enough to map it, metres.
 constexpr float kSurfaceMappingRange = 4.0f;
-// Tracked pictures: tracking within this many picture widths and this steepness, limited
-// beyond, lost further still.
-constexpr float kTrackingWidths = 10.0f;
-constexpr float kLimitedWidths = 18.0f;
-constexpr float kTrackingMaxAngle = 60.0f;
-constexpr float kLimitedMaxAngle = 82.0f;
+// The session's image tracker sees pictures a little further than the marker engine.
+constexpr SightLimits kImageTrackerSight{10.0f, 18.0f, 60.0f, 82.0f};
 constexpr int kFeaturePointsPerSurface = 24;
 constexpr std::size_t kMostFeaturePoints = 64;
 
@@ -60,7 +56,25 @@ glm::quat LevelRotationAlongView() {
   return glm::quatLookAtLH(glm::normalize(level), kUp);
 }
 
-CardView ViewOfRectangle(const Pose& pose, glm::vec2 size) {
+Sight SightOfCard(const RoomCard& card, const SightLimits& limits) {
+  const CardView view = ViewOfRectangle({card.center, card.Rotation()});
+  const float width = std::max(card.size.x, card.size.y);
+  if (!view.inView) return Sight::Lost;
+  if (view.distance <= width * limits.trackedWidths && view.angleDegrees <= limits.trackedMaxAngle) return Sight::Good;
+  if (view.distance <= width * limits.limitedWidths && view.angleDegrees <= limits.limitedMaxAngle) return Sight::Weak;
+  return Sight::Lost;
+}
+
+SceneObject* CreateDrawing(std::string name, PrimitiveMesh mesh, glm::vec4 color) {
+  SceneObject* object = Engine::Get().CreateObject(std::move(name));
+  auto* renderer = object->AddComponent<MeshRenderer>();
+  renderer->mesh = mesh;
+  renderer->castShadow = false;
+  renderer->materials.front().color = color;
+  return object;
+}
+
+CardView ViewOfRectangle(const Pose& pose) {
   CardView view;
   Camera* camera = Camera::Main();
   if (camera == nullptr) return view;
@@ -74,7 +88,6 @@ CardView ViewOfRectangle(const Pose& pose, glm::vec2 size) {
     const float facing = glm::dot(normal, (eye - pose.position) / view.distance);
     view.angleDegrees = glm::degrees(std::acos(std::clamp(facing, -1.0f, 1.0f)));
   }
-  (void)size;
   return view;
 }
 
@@ -293,12 +306,10 @@ void SimulatedSession::TrackImages(ImageTracking& tracking) {
       continue;
     }
     TrackedImage image{target->name, TrackingState::None, {card->center, card->Rotation()}, card->size};
-    const CardView view = ViewOfRectangle(image.pose, card->size);
-    const float width = std::max(card->size.x, card->size.y);
-    if (view.inView && view.distance <= width * kTrackingWidths && view.angleDegrees <= kTrackingMaxAngle) {
-      image.trackingState = TrackingState::Tracking;
-    } else if (view.inView && view.distance <= width * kLimitedWidths && view.angleDegrees <= kLimitedMaxAngle) {
-      image.trackingState = TrackingState::Limited;
+    switch (SightOfCard(*card, kImageTrackerSight)) {
+      case Sight::Good: image.trackingState = TrackingState::Tracking; break;
+      case Sight::Weak: image.trackingState = TrackingState::Limited; break;
+      case Sight::Lost: break;
     }
     if (known == tracking.known.end()) {
       if (image.trackingState == TrackingState::None) continue;
@@ -351,12 +362,7 @@ void PlaneTracker::OnLateUpdate() {
   const VirtualRoom& room = CurrentVirtualRoom();
   for (std::size_t i = 0; i < planes.size(); ++i) {
     if (i >= drawings_.size() || drawings_[i].Get() == nullptr) {
-      // The drawings are objects of the scene, so they go with it.
-      SceneObject* object = Engine::Get().CreateObject("DetectedPlane " + planes[i].surface);
-      auto* renderer = object->AddComponent<MeshRenderer>();
-      renderer->mesh = PrimitiveMesh::Plane;
-      renderer->castShadow = false;
-      renderer->materials.front().color = color;
+      SceneObject* object = CreateDrawing("DetectedPlane " + planes[i].surface, PrimitiveMesh::Plane, color);
       if (i >= drawings_.size()) drawings_.resize(i + 1);
       drawings_[i] = object->Self();
     }
@@ -401,11 +407,7 @@ void PointCloudTracker::OnLateUpdate() {
   const std::size_t wanted = show ? points.size() : 0;
   for (std::size_t i = 0; i < std::max(wanted, dots_.size()); ++i) {
     if (i < wanted && (i >= dots_.size() || dots_[i].Get() == nullptr)) {
-      SceneObject* object = Engine::Get().CreateObject("FeaturePoint");
-      auto* renderer = object->AddComponent<MeshRenderer>();
-      renderer->mesh = PrimitiveMesh::Sphere;
-      renderer->castShadow = false;
-      renderer->materials.front().color = color;
+      SceneObject* object = CreateDrawing("FeaturePoint", PrimitiveMesh::Sphere, color);
       object->GetTransform().SetLocalScale(glm::vec3{0.012f});
       if (i >= dots_.size()) dots_.resize(i + 1);
       dots_[i] = object->Self();
