@@ -38,7 +38,8 @@ class VisibilityHandler {
   explicit operator bool() const { return static_cast<bool>(call_); }
 
   friend bool operator==(const VisibilityHandler& a, const VisibilityHandler& b) {
-    return a.target_ == b.target_ && a.type_ == b.type_ && a.method_ == b.method_;
+    const bool sameType = a.type_ == b.type_ || (a.type_ != nullptr && b.type_ != nullptr && *a.type_ == *b.type_);
+    return a.target_ == b.target_ && sameType && a.method_ == b.method_;
   }
 
  private:
