@@ -123,6 +123,30 @@ TEST_F(MultiPrefabTest, APictureOnAnotherShownModelIsSuppressedBelowFifteenCenti
   }
 }
 
+TEST_F(MultiPrefabTest, ABadMarkerPairNamesTheFileAndLine) {
+  struct BadPair {
+    const char* item;
+    const char* expected;
+  };
+  const BadPair cases[] = {
+      {"          - marker: One\n            model: artest/ModelA\n", "unknown key 'model'"},
+      {"          - prefab: artest/ModelA\n", "needs a 'marker' name"},
+      {"          - marker: One\n            prefab: artest/NoSuchModel\n", "artest/NoSuchModel"},
+      {"          - One\n", "expected a map with 'marker' and 'prefab'"},
+  };
+  for (const BadPair& bad : cases) {
+    SCOPED_TRACE(bad.item);
+    engine::Harness harness(Options());
+    engine::LogCapture log;
+    const std::string scene = std::string("scene: Box\nobjects:\n  - name: Tracker\n    components:\n"
+                                          "      - type: ARMultiPrefabManager\n        markerPrefabCombos:\n") +
+                              bad.item;
+    EXPECT_FALSE(harness.LoadSceneText(scene, "box.yaml"));
+    EXPECT_TRUE(log.Contains("box.yaml:7", engine::LogLevel::Error)) << log.Joined();
+    EXPECT_TRUE(log.Contains(bad.expected, engine::LogLevel::Error)) << log.Joined();
+  }
+}
+
 TEST_F(MultiPrefabTest, ThePuzzleBoxSceneShowsAModelOnEachPictureThePhoneSees) {
   engine::Harness harness(Options());
   ASSERT_TRUE(harness.LoadScene("PuzzleBox"));
