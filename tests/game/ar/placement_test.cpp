@@ -250,6 +250,18 @@ TEST_F(PlacementTest, AReloadStartsPlacementOverWithANewSession) {
   FindFloor(harness);
 }
 
+TEST_F(PlacementTest, APlacementRunIsTheSameEveryTime) {
+  auto run = [&] {
+    engine::Harness harness(Options());
+    Start(harness);
+    Place(harness);
+    Aim(30.0f, -60.0f);
+    harness.RunFor(1.0);
+    return harness.StateHash();
+  };
+  EXPECT_EQ(run(), run());
+}
+
 TEST_F(PlacementTest, LookingStraightDownPlacesUprightWithoutFailing) {
   engine::Harness harness(Options());
   Start(harness);
