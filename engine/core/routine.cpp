@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <exception>
+#include <memory>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -83,11 +84,12 @@ void EndOfFrame::await_suspend(Routine::Handle handle) const noexcept {
   task.setInEndOfFramePass = Engine::Get().InEndOfFramePass();
 }
 
-void While::await_suspend(Routine::Handle handle) noexcept {
+void While::await_suspend(Routine::Handle handle) const noexcept {
+  std::unique_ptr<std::function<bool()>> owned(condition_);
   RoutineTask& task = TaskOf(handle);
   task.wait = WaitKind::While;
   task.frame = Engine::Get().FrameCount();
-  task.condition = std::move(condition);
+  task.condition = std::move(*owned);
 }
 
 }  // namespace engine

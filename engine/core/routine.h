@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/handle.h"
@@ -108,12 +109,28 @@ struct EndOfFrame {
 };
 
 // Waits while `condition` holds, testing it in every routine pass from the next frame on.
+//
+// g++ 12 destroys a temporary bound inside a co_await expression twice, so a lambda that
+// captures something with a destructor (a shared_ptr, a string) must be named first:
+//   auto pending = [request] { return !request->IsDone(); };
+//   co_await While{pending};
+// Lambdas that capture only `this`, references or plain values may be written in place; the
+// constructor refuses the others at compile time. The condition is kept on the heap until the
+// wait begins, so the awaiter itself stays trivially destructible too. Await a While at once.
 struct While {
-  std::function<bool()> condition;
+  template <class Condition>
+    requires std::is_lvalue_reference_v<Condition> ||
+             std::is_trivially_destructible_v<std::remove_cvref_t<Condition>>
+  While(Condition&& condition)  // NOLINT: implicit, so that While{[this] { ... }} reads naturally
+      : condition_(new std::function<bool()>(std::forward<Condition>(condition))) {}
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle handle) noexcept;
+  void await_suspend(Routine::Handle handle) const noexcept;
   void await_resume() const noexcept {}
+
+ private:
+  std::function<bool()>* condition_;
 };
+static_assert(std::is_trivially_destructible_v<While>);
 
 // What the scheduler keeps for each running routine.
 struct RoutineTask {

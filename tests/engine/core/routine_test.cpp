@@ -1,6 +1,7 @@
 // Timed routines: first step at once, waits, stopping, ownership and the time scale.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,38 @@ TEST(Routine, AwaitedChildRunsToItsEndFirstAndAStoppedRoutineEndsAtItsNextWait) 
   f.harness.Step(3);
   EXPECT_EQ(f.counter->steps, std::vector<std::string>{"stopping"});
   EXPECT_EQ(f.harness.GetEngine().RoutineCount(), 0u);
+}
+
+// A lambda that owns something must be named before it is awaited (see While).
+static_assert(!std::is_constructible_v<While, decltype([p = std::make_shared<int>()] { return *p > 0; })>);
+static_assert(std::is_constructible_v<While, decltype([] { return true; })>);
+
+class Poller : public Component {
+ public:
+  int done = 0;
+  Routine NamedCondition() {
+    auto request = std::make_shared<int>(3);
+    auto pending = [request] { return --*request > 0; };
+    co_await While{pending};
+    ++done;
+  }
+  Routine Say(std::string text) {
+    co_await NextFrame{};
+    done += static_cast<int>(text.size());
+  }
+  Routine SaysALongLine() { co_await Say(std::string(40, 'x')); }
+
+};
+
+TEST(Routine, ANamedCapturingConditionAndTemporaryArgumentsOfAwaitedRoutinesLiveRight) {
+  Harness harness;
+  auto* poller = harness.GetEngine().CreateObject("P")->AddComponent<Poller>();
+  poller->StartRoutine(poller->NamedCondition());
+  harness.Step(6);
+  EXPECT_EQ(poller->done, 1);
+  poller->StartRoutine(poller->SaysALongLine());
+  harness.Step(2);
+  EXPECT_EQ(poller->done, 41);
 }
 
 TEST(Routine, CannotStartOnAHiddenObject) {
