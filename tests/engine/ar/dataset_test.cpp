@@ -4,6 +4,7 @@
 // picture change), then checks them as usual.
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
