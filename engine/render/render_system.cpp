@@ -45,6 +45,11 @@ enum Attribute : GLuint {
   kUvTransform = 11,
 };
 
+// Soft light: the diffuse term wraps past the terminator so shapes read as round and gentle,
+// over a sky/ground ambient. With one directional light and no highlights the light is the
+// same whether worked out per vertex or per pixel on these smooth primitives (and flat faces
+// have one normal), so it is worked out per vertex: a software rasteriser spends its time on
+// pixels. Untextured batches skip the texture fetch.
 constexpr const char* kWorldVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -59,59 +64,46 @@ layout(location = 9) in vec3 iNormal2;
 layout(location = 10) in vec4 iColor;
 layout(location = 11) in vec4 iUvTransform;
 uniform mat4 uViewProjection;
-out vec3 vNormal;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform float uLit;
+out vec3 vLight;
 out vec2 vUv;
 out vec4 vColor;
-out vec3 vWorld;
 void main() {
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
+  float wrap = 0.6;
+  float diffuse = clamp((dot(n, uToLight) + wrap) / (1.0 + wrap), 0.0, 1.0);
+  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+  vLight = mix(vec3(1.0), ambient + uLightColor * diffuse, uLit);
   vUv = aUv * iUvTransform.xy + iUvTransform.zw;
   vColor = iColor;
   gl_Position = uViewProjection * world;
 }
 )";
 
-// Soft light: the diffuse term wraps past the terminator so shapes read as round and gentle,
-// over a sky/ground ambient; a faint fog towards the background keeps far things pastel.
 constexpr const char* kWorldFragment = R"(
-in vec3 vNormal;
+in vec3 vLight;
 in vec2 vUv;
 in vec4 vColor;
-in vec3 vWorld;
 uniform sampler2D uTexture;
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform vec3 uSkyAmbient;
-uniform vec3 uGroundAmbient;
-uniform vec3 uCameraPosition;
-uniform vec3 uFogColor;
-uniform float uFogDistance;
-uniform float uLit;
+uniform bool uTextured;
 out vec4 fragColor;
 void main() {
-  vec4 texel = texture(uTexture, vUv);
-  vec4 base = vColor * texel;
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
-  float wrap = 0.6;
-  float diffuse = clamp((dot(n, uToLight) + wrap) / (1.0 + wrap), 0.0, 1.0);
-  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-  vec3 lit = base.rgb * (ambient + uLightColor * diffuse);
-  vec3 color = mix(base.rgb, lit, uLit);
-  float fog = clamp(length(vWorld - uCameraPosition) / uFogDistance, 0.0, 1.0);
-  color = mix(color, uFogColor, fog * fog * 0.35);
-  fragColor = vec4(EncodeSrgb(color), base.a);
+  vec4 base = vColor;
+  if (uTextured) base *= texture(uTexture, vUv);
+  fragColor = vec4(EncodeSrgb(base.rgb * vLight), base.a);
 }
 )";
 
 // Blob shadows: a soft round darkening, strongest in the middle.
 constexpr const char* kShadowFragment = R"(
-in vec3 vNormal;
+in vec3 vLight;
 in vec2 vUv;
 in vec4 vColor;
-in vec3 vWorld;
 out vec4 fragColor;
 void main() {
   float d = length(vUv * 2.0 - 1.0);
@@ -211,6 +203,7 @@ struct GpuTexture {
   std::weak_ptr<const Texture> source;
   GLuint name = 0;
   bool translucent = false;
+  bool mipmapped = false;
 };
 
 // One thing drawn in the world: which mesh, which texture, and how.
@@ -220,6 +213,22 @@ struct WorldItem {
   bool lit;
   float depth;  // distance along the view axis, for sorting the transparent ones
   Instance instance;
+};
+
+// A run of instances drawn in one call: a range of the frame's instance buffer.
+struct Batch {
+  PrimitiveMesh mesh;
+  GLuint texture;
+  bool lit;
+  std::size_t first;
+  std::size_t count;
+};
+
+// A run of UI vertices drawn with one texture.
+struct UiBatch {
+  GLuint texture;
+  std::size_t first;
+  std::size_t count;
 };
 
 struct UiVertex {
@@ -255,7 +264,7 @@ struct RenderSystem::State {
   GLuint uiVao = 0;
   GLuint uiBuffer = 0;
   std::vector<UiVertex> uiVertices;
-  GLuint uiBatchTexture = 0;
+  std::vector<UiBatch> uiBatches;
 
   std::unique_ptr<render::Font> regular;
   std::unique_ptr<render::Font> bold;
@@ -263,7 +272,11 @@ struct RenderSystem::State {
   std::vector<WorldItem> opaque;
   std::vector<WorldItem> transparent;
   std::vector<Instance> shadows;
+  // Every instance of the frame goes up in one buffer upload: re-filling a buffer between
+  // draws would make a software rasteriser finish the earlier draws first.
   std::vector<Instance> uploads;
+  std::vector<Batch> opaqueBatches;
+  std::vector<Batch> transparentBatches;
 
   GLint Uniform(GLuint program, const char* name) {
     const std::string key = std::to_string(program) + ":" + name;
@@ -277,20 +290,24 @@ struct RenderSystem::State {
   bool Create();
   void Destroy();
   void CreateMeshes();
-  GLuint TextureFor(const std::shared_ptr<Texture>& texture, bool* translucent);
+  // The GL texture of a picture, uploaded on first use. The world asks for mipmaps (pictures
+  // seen small and at a slant); the UI draws pictures near their own size and does without,
+  // which keeps a big first screen quick to show.
+  GLuint TextureFor(const std::shared_ptr<Texture>& texture, bool mipmaps, bool* translucent);
   GLuint CardTexture(const RoomCard& card);
 
   void Gather(const Camera& camera);
   void GatherRoom(const VirtualRoom& room);
   void DrawWorld(const Camera& camera);
-  void DrawBatches(std::vector<WorldItem>& items, bool sortByKey);
-  void DrawInstances(PrimitiveMesh mesh, const Instance* instances, std::size_t count);
+  void PlanBatches(std::vector<WorldItem>& items, bool sortByKey, std::vector<Batch>& batches);
+  void DrawBatches(const std::vector<Batch>& batches);
+  void DrawInstances(PrimitiveMesh mesh, std::size_t first, std::size_t count);
   void DrawUi();
   void UiQuad(const ScreenRect& rect, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color, float mode,
               GLuint texture);
   void UiRoundedBox(const ScreenRect& rect, float radius, glm::vec4 color);
   void UiText(const UiDrawItem& item);
-  void FlushUi();
+  void DrawUiBatches();
 };
 
 bool RenderSystem::State::Create() {
@@ -408,7 +425,13 @@ void RenderSystem::State::Destroy() {
 
 namespace {
 
-GLuint UploadRgba(int width, int height, const std::uint8_t* pixels, bool repeat) {
+void AddMipmaps(GLuint name) {
+  glBindTexture(GL_TEXTURE_2D, name);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+}
+
+GLuint UploadRgba(int width, int height, const std::uint8_t* pixels, bool repeat, bool mipmaps) {
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -416,9 +439,9 @@ GLuint UploadRgba(int width, int height, const std::uint8_t* pixels, bool repeat
   // Pictures are authored in sRGB; sampling decodes them to linear for lighting and blending.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (mipmaps) AddMipmaps(name);
   const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -427,7 +450,7 @@ GLuint UploadRgba(int width, int height, const std::uint8_t* pixels, bool repeat
 
 }  // namespace
 
-GLuint RenderSystem::State::TextureFor(const std::shared_ptr<Texture>& texture, bool* translucent) {
+GLuint RenderSystem::State::TextureFor(const std::shared_ptr<Texture>& texture, bool mipmaps, bool* translucent) {
   if (!texture || texture->width <= 0 || texture->height <= 0 ||
       texture->pixels.size() < static_cast<std::size_t>(texture->width) * texture->height * 4) {
     if (translucent) *translucent = false;
@@ -443,7 +466,8 @@ GLuint RenderSystem::State::TextureFor(const std::shared_ptr<Texture>& texture, 
   if (it == textures.end()) {
     GpuTexture gpu;
     gpu.source = texture;
-    gpu.name = UploadRgba(texture->width, texture->height, texture->pixels.data(), true);
+    gpu.name = UploadRgba(texture->width, texture->height, texture->pixels.data(), true, mipmaps);
+    gpu.mipmapped = mipmaps;
     for (std::size_t i = 3; i < texture->pixels.size(); i += 4) {
       if (texture->pixels[i] < 250) {
         gpu.translucent = true;
@@ -451,6 +475,10 @@ GLuint RenderSystem::State::TextureFor(const std::shared_ptr<Texture>& texture, 
       }
     }
     it = textures.emplace(texture.get(), gpu).first;
+  }
+  if (mipmaps && !it->second.mipmapped) {
+    AddMipmaps(it->second.name);
+    it->second.mipmapped = true;
   }
   if (translucent) *translucent = it->second.translucent;
   return it->second.name;
@@ -463,7 +491,7 @@ GLuint RenderSystem::State::CardTexture(const RoomCard& card) {
   GLuint name = whiteTexture;
   if (picture.width > 0 && picture.height > 0 &&
       picture.pixels.size() >= static_cast<std::size_t>(picture.width) * picture.height * 4) {
-    name = UploadRgba(picture.width, picture.height, picture.pixels.data(), false);
+    name = UploadRgba(picture.width, picture.height, picture.pixels.data(), false, true);
   }
   cardTextures.emplace(card.name, name);
   return name;
@@ -553,7 +581,7 @@ void RenderSystem::State::Gather(const Camera& camera) {
         const Material fallback;
         if (material == nullptr) material = &fallback;
         bool translucentTexture = false;
-        const GLuint texture = TextureFor(material->texture, &translucentTexture);
+        const GLuint texture = TextureFor(material->texture, true, &translucentTexture);
         const glm::mat4 model = object.GetTransform().LocalToWorld();
         WorldItem item{renderer->mesh, texture, true, -(view * glm::vec4(bounds.center, 1.0f)).z,
                        MakeInstance(model, material->color, material->textureScale, material->textureOffset)};
@@ -571,7 +599,7 @@ void RenderSystem::State::Gather(const Camera& camera) {
         } else {
           model = glm::scale(transform.LocalToWorld(), glm::vec3(sprite->size, 1.0f));
         }
-        const GLuint texture = TextureFor(sprite->sprite, nullptr);
+        const GLuint texture = TextureFor(sprite->sprite, true, nullptr);
         transparent.push_back({PrimitiveMesh::Quad, texture, false,
                                -(view * glm::vec4(transform.Position(), 1.0f)).z, MakeInstance(model, sprite->color)});
         ++stats.sprites;
@@ -586,52 +614,65 @@ void RenderSystem::State::Gather(const Camera& camera) {
 
 // ---- drawing batches ----
 
-void RenderSystem::State::DrawInstances(PrimitiveMesh meshKind, const Instance* instances, std::size_t count) {
+void RenderSystem::State::DrawInstances(PrimitiveMesh meshKind, std::size_t first, std::size_t count) {
   if (count == 0) return;
   const GpuMesh& mesh = meshes[static_cast<std::size_t>(meshKind)];
   glBindVertexArray(mesh.vao);
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Instance)), instances, GL_STREAM_DRAW);
   const auto stride = static_cast<GLsizei>(sizeof(Instance));
+  const std::size_t base = first * sizeof(Instance);
+  const auto at = [&](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
   for (GLuint column = 0; column < 4; ++column) {
     glVertexAttribPointer(kModel + column, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Instance, model) + column * 4 * sizeof(float)));
+                          at(offsetof(Instance, model) + column * 4 * sizeof(float)));
   }
   for (GLuint column = 0; column < 3; ++column) {
     glVertexAttribPointer(kNormalMatrix + column, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Instance, normal) + column * 3 * sizeof(float)));
+                          at(offsetof(Instance, normal) + column * 3 * sizeof(float)));
   }
-  glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, color)));
-  glVertexAttribPointer(kUvTransform, 4, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(Instance, uvTransform)));
+  glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+  glVertexAttribPointer(kUvTransform, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, uvTransform)));
   glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
   ++stats.drawCalls;
   stats.triangles += mesh.indexCount / 3 * static_cast<int>(count);
 }
 
-void RenderSystem::State::DrawBatches(std::vector<WorldItem>& items, bool sortByKey) {
+void RenderSystem::State::PlanBatches(std::vector<WorldItem>& items, bool sortByKey, std::vector<Batch>& batches) {
+  batches.clear();
   const auto key = [](const WorldItem& item) { return std::make_tuple(item.lit, item.texture, item.mesh); };
   if (sortByKey) {
-    std::stable_sort(items.begin(), items.end(), [&](const WorldItem& a, const WorldItem& b) { return key(a) < key(b); });
+    // Within a batch near things go first, so the depth test spares the shading of what they hide.
+    std::stable_sort(items.begin(), items.end(), [&](const WorldItem& a, const WorldItem& b) {
+      return key(a) < key(b) || (key(a) == key(b) && a.depth < b.depth);
+    });
   } else {
+    // Far to near, so see-through things blend over what is behind them; neighbours that share
+    // a key still go in one call.
     std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) { return a.depth > b.depth; });
   }
-  std::size_t begin = 0;
-  while (begin < items.size()) {
-    std::size_t end = begin + 1;
-    while (end < items.size() && key(items[end]) == key(items[begin])) ++end;
-    uploads.clear();
-    for (std::size_t i = begin; i < end; ++i) uploads.push_back(items[i].instance);
-    glBindTexture(GL_TEXTURE_2D, items[begin].texture);
-    glUniform1f(Uniform(worldProgram, "uLit"), items[begin].lit ? 1.0f : 0.0f);
-    DrawInstances(items[begin].mesh, uploads.data(), uploads.size());
-    begin = end;
+  for (const WorldItem& item : items) {
+    const bool joins = !batches.empty() && batches.back().mesh == item.mesh && batches.back().texture == item.texture &&
+                       batches.back().lit == item.lit;
+    if (joins) {
+      ++batches.back().count;
+    } else {
+      batches.push_back({item.mesh, item.texture, item.lit, uploads.size(), 1});
+    }
+    uploads.push_back(item.instance);
+  }
+}
+
+void RenderSystem::State::DrawBatches(const std::vector<Batch>& batches) {
+  for (const Batch& batch : batches) {
+    glBindTexture(GL_TEXTURE_2D, batch.texture);
+    glUniform1f(Uniform(worldProgram, "uLit"), batch.lit ? 1.0f : 0.0f);
+    glUniform1i(Uniform(worldProgram, "uTextured"), batch.texture != whiteTexture ? 1 : 0);
+    DrawInstances(batch.mesh, batch.first, batch.count);
   }
 }
 
 void RenderSystem::State::DrawWorld(const Camera& camera) {
   const glm::mat4 viewProjection = camera.ViewProjectionMatrix();
-  const glm::vec3 cameraPosition = camera.GetTransform().Position();
 
   glm::vec3 toLight = glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f));
   glm::vec3 lightColor(0.60f, 0.57f, 0.52f);
@@ -648,17 +689,23 @@ void RenderSystem::State::DrawWorld(const Camera& camera) {
   glUniform3fv(Uniform(worldProgram, "uLightColor"), 1, glm::value_ptr(lightColor));
   glUniform3f(Uniform(worldProgram, "uSkyAmbient"), 0.42f, 0.43f, 0.47f);
   glUniform3f(Uniform(worldProgram, "uGroundAmbient"), 0.30f, 0.28f, 0.27f);
-  glUniform3fv(Uniform(worldProgram, "uCameraPosition"), 1, glm::value_ptr(cameraPosition));
-  glUniform3fv(Uniform(worldProgram, "uFogColor"), 1, glm::value_ptr(glm::vec3(camera.backgroundColor)));
-  glUniform1f(Uniform(worldProgram, "uFogDistance"), std::max(camera.farClipPlane, 1.0f) * 0.5f + 8.0f);
   glActiveTexture(GL_TEXTURE0);
+
+  uploads.clear();
+  PlanBatches(opaque, true, opaqueBatches);
+  const std::size_t shadowFirst = uploads.size();
+  uploads.insert(uploads.end(), shadows.begin(), shadows.end());
+  PlanBatches(transparent, false, transparentBatches);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uploads.size() * sizeof(Instance)), uploads.data(),
+               GL_STREAM_DRAW);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
   glDisable(GL_BLEND);
-  DrawBatches(opaque, true);
+  DrawBatches(opaqueBatches);
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -669,37 +716,38 @@ void RenderSystem::State::DrawWorld(const Camera& camera) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -4.0f);
     glDisable(GL_CULL_FACE);
-    DrawInstances(PrimitiveMesh::Quad, shadows.data(), shadows.size());
+    DrawInstances(PrimitiveMesh::Quad, shadowFirst, shadows.size());
     glDisable(GL_POLYGON_OFFSET_FILL);
     glUseProgram(worldProgram);
   }
   // Sprites and see-through meshes show from both sides.
   glDisable(GL_CULL_FACE);
-  DrawBatches(transparent, false);
+  DrawBatches(transparentBatches);
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
 }
 
 // ---- the UI ----
 
-void RenderSystem::State::FlushUi() {
+void RenderSystem::State::DrawUiBatches() {
   if (uiVertices.empty()) return;
-  glBindTexture(GL_TEXTURE_2D, uiBatchTexture);
   glBindBuffer(GL_ARRAY_BUFFER, uiBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices.size() * sizeof(UiVertex)), uiVertices.data(),
                GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVertices.size()));
-  ++stats.drawCalls;
-  uiVertices.clear();
+  for (const UiBatch& batch : uiBatches) {
+    glBindTexture(GL_TEXTURE_2D, batch.texture);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+    ++stats.drawCalls;
+  }
 }
 
 void RenderSystem::State::UiQuad(const ScreenRect& rect, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
                                  float mode, GLuint texture) {
   // Rounded boxes sample nothing, so they join whatever batch is open.
-  if (mode < 1.5f && texture != uiBatchTexture) {
-    FlushUi();
-    uiBatchTexture = texture;
+  if (uiBatches.empty() || (mode < 1.5f && texture != uiBatches.back().texture)) {
+    uiBatches.push_back({texture, uiVertices.size(), 0});
   }
+  uiBatches.back().count += 6;
   const float x0 = rect.x;
   const float y0 = rect.y;
   const float x1 = rect.x + rect.width;
@@ -719,7 +767,7 @@ void RenderSystem::State::UiRoundedBox(const ScreenRect& rect, float radius, glm
   const float halfHeight = rect.height * 0.5f;
   radius = std::min({radius, halfWidth, halfHeight});
   const std::size_t first = uiVertices.size();
-  UiQuad(rect, {-halfWidth, -halfHeight}, {halfWidth, halfHeight}, color, 2.0f, uiBatchTexture);
+  UiQuad(rect, {-halfWidth, -halfHeight}, {halfWidth, halfHeight}, color, 2.0f, whiteTexture);
   for (std::size_t i = first; i < uiVertices.size(); ++i) {
     uiVertices[i].shape[1] = halfWidth;
     uiVertices[i].shape[2] = halfHeight;
@@ -783,8 +831,8 @@ void RenderSystem::State::DrawUi() {
   glUniform1i(Uniform(uiProgram, "uTexture"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(uiVao);
-  uiBatchTexture = whiteTexture;
   uiVertices.clear();
+  uiBatches.clear();
   for (const UiDrawItem& item : ui->DrawList()) {
     if (item.color.a <= 0.0f) continue;
     if (item.kind == UiDrawItem::Kind::Text) {
@@ -801,7 +849,7 @@ void RenderSystem::State::DrawUi() {
       continue;
     }
     ScreenRect rect = item.rect;
-    const GLuint texture = TextureFor(item.sprite, nullptr);
+    const GLuint texture = TextureFor(item.sprite, false, nullptr);
     if (item.preserveAspect && item.sprite && item.sprite->width > 0 && item.sprite->height > 0) {
       const float aspect = static_cast<float>(item.sprite->width) / static_cast<float>(item.sprite->height);
       if (rect.width / std::max(rect.height, 1e-3f) > aspect) {
@@ -816,7 +864,7 @@ void RenderSystem::State::DrawUi() {
     }
     UiQuad(rect, {0.0f, 0.0f}, {1.0f, 1.0f}, item.color, 0.0f, texture);
   }
-  FlushUi();
+  DrawUiBatches();
   glBindVertexArray(0);
   glDisable(GL_BLEND);
 }

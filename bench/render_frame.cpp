@@ -1,0 +1,255 @@
+// The renderer on llvmpipe, offscreen at 1280 x 720 (EGL surfaceless):
+//   * StoryFrame: a story-scene-sized frame, 150 objects of about 30k triangles under a
+//     directional light, with blob shadows, sprites and a full UI (button bar, dialogue box with
+//     text, slider). Goals: at most 150 draw calls, and at most 1.3x the time of
+//   * FlatReference: a bare clear-and-draw of the same triangles with a flat shader, one draw
+//     per object, measured in the same run. RendererOverhead reports the ratio of the two,
+//     timed frame for frame side by side.
+//   * StartToFirstFrame: from nothing to the first presented frame of the game: SDL's video
+//     (offscreen driver), the window and GL context, the engine with every service, the
+//     renderer, the first scene loaded and drawn, the frame presented. Goal: at most 250 ms.
+//   * HeadlessSceneMemory: peak memory of a headless run through a story scene. Goal: 150 MB.
+#include <benchmark/benchmark.h>
+
+#ifdef REDHOOD_HAS_RENDER
+#include <epoxy/gl.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/camera/camera.h"
+#include "engine/core/scene_object.h"
+#include "engine/desktop/desktop.h"
+#include "engine/graphics/graphics.h"
+#include "engine/harness/harness.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "game/register.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+engine::OffscreenContext* Context() {
+  static std::unique_ptr<engine::OffscreenContext> context = [] {
+    std::string error;
+    auto made = engine::OffscreenContext::Create(kWidth, kHeight, error);
+    if (!made) std::fprintf(stderr, "render benchmarks skipped: %s\n", error.c_str());
+    return made;
+  }();
+  return context.get();
+}
+
+std::shared_ptr<engine::Texture> Picture(int size, glm::u8vec4 a, glm::u8vec4 b) {
+  auto texture = std::make_shared<engine::Texture>();
+  texture->width = texture->height = size;
+  texture->pixels.resize(static_cast<std::size_t>(size) * size * 4);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const glm::u8vec4 c = ((x / 8 + y / 8) % 2 == 0) ? a : b;
+      std::copy(&c[0], &c[0] + 4, texture->pixels.begin() + (static_cast<std::ptrdiff_t>(y) * size + x) * 4);
+    }
+  }
+  return texture;
+}
+
+engine::SceneObject* UiElement(engine::Engine& engine, engine::SceneObject* parent, glm::vec2 anchor, glm::vec2 position,
+                               glm::vec2 size) {
+  engine::SceneObject* object = engine.CreateObject("Element", parent);
+  auto* rect = object->AddComponent<engine::UiRect>();
+  rect->anchorMin = rect->anchorMax = anchor;
+  rect->anchoredPosition = position;
+  rect->sizeDelta = size;
+  return object;
+}
+
+// About 150 objects and 30k triangles of the primitive meshes, three characters among them,
+// a few textured props and sprites, and the in-level UI.
+void BuildStoryScene(engine::Harness& harness) {
+  engine::Engine& engine = harness.GetEngine();
+  engine::SceneObject* cameraObject = engine.CreateObject("ARCamera");
+  cameraObject->SetTag(engine::kMainCameraTag);
+  cameraObject->GetTransform().SetPosition({0.0f, 0.5f, -0.9f});
+  cameraObject->GetTransform().SetLocalEulerAngles({30.0f, 0.0f, 0.0f});
+  auto* camera = cameraObject->AddComponent<engine::Camera>();
+  camera->nearClipPlane = 0.05f;
+  camera->farClipPlane = 30.0f;
+  engine::SceneObject* sun = engine.CreateObject("Sun");
+  sun->GetTransform().SetLocalEulerAngles({50.0f, -30.0f, 0.0f});
+  sun->AddComponent<engine::Light>();
+
+  const auto bark = Picture(64, {140, 90, 50, 255}, {120, 75, 40, 255});
+  const auto cloth = Picture(64, {240, 200, 120, 255}, {220, 120, 120, 255});
+  // 12 spheres, 4 capsules, 30 cylinders, 40 cones and 64 boxes: about 31k triangles.
+  const auto meshFor = [](int i) {
+    if (i < 12) return engine::PrimitiveMesh::Sphere;
+    if (i < 16) return engine::PrimitiveMesh::Capsule;
+    if (i < 46) return engine::PrimitiveMesh::Cylinder;
+    if (i < 86) return engine::PrimitiveMesh::Cone;
+    return engine::PrimitiveMesh::Box;
+  };
+  const char* characters[] = {"RRH", "Wolf", "GrandMother"};
+  for (int i = 0; i < 150; ++i) {
+    engine::SceneObject* object = engine.CreateObject("Prop" + std::to_string(i));
+    if (i < 3) object->SetTag(characters[i]);
+    object->GetTransform().SetPosition({(i % 15) * 0.09f - 0.63f, 0.04f, (i / 15) * 0.09f});
+    object->GetTransform().SetLocalScale(glm::vec3(0.06f));
+    auto* renderer = object->AddComponent<engine::MeshRenderer>();
+    renderer->mesh = meshFor(i);
+    renderer->materials[0].color = {0.4f + (i % 4) * 0.15f, 0.7f, 0.5f + (i % 3) * 0.1f, 1.0f};
+    if (i % 10 == 0) renderer->materials[0].texture = (i % 20 == 0) ? bark : cloth;
+  }
+  engine::SceneObject* ground = engine.CreateObject("Ground");
+  ground->GetTransform().SetLocalScale({0.16f, 1.0f, 0.12f});
+  ground->AddComponent<engine::MeshRenderer>()->mesh = engine::PrimitiveMesh::Plane;
+  for (int i = 0; i < 4; ++i) {
+    engine::SceneObject* marker = engine.CreateObject("SpeechMarker");
+    marker->GetTransform().SetPosition({i * 0.2f - 0.3f, 0.2f, 0.3f});
+    auto* sprite = marker->AddComponent<engine::SpriteRenderer>();
+    sprite->sprite = cloth;
+    sprite->size = glm::vec2(0.05f);
+    sprite->billboard = true;
+  }
+
+  engine::SceneObject* canvas = engine.CreateObject("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  const auto icon = Picture(128, {90, 180, 90, 255}, {250, 250, 250, 255});
+  for (int i = 0; i < 7; ++i) {
+    engine::SceneObject* button = UiElement(engine, canvas, {i < 4 ? 0.0f : 1.0f, 1.0f},
+                                            {i < 4 ? 70.0f + i * 115.0f : -70.0f - (i - 4) * 115.0f, -70.0f}, {100, 100});
+    button->AddComponent<engine::Image>()->sprite = icon;
+    button->AddComponent<engine::Button>();
+  }
+  engine::SceneObject* box = UiElement(engine, canvas, {0.5f, 0.0f}, {0.0f, 90.0f}, {1000, 150});
+  box->AddComponent<engine::Image>()->color = {1.0f, 0.97f, 0.9f, 0.92f};
+  engine::SceneObject* line = engine.CreateObject("DialogueText", box);
+  auto* text = line->AddComponent<engine::Text>();
+  text->text = "Добро утро, бабо! Good morning, Grandmother! I have brought you a basket of cakes.";
+  text->fontSize = 36;
+  text->alignment = engine::TextAlignment::MiddleCenter;
+  engine::SceneObject* slider = UiElement(engine, canvas, {1.0f, 0.5f}, {-60.0f, 0.0f}, {40, 300});
+  slider->AddComponent<engine::Image>()->color = {0.8f, 0.85f, 0.95f, 1.0f};
+  slider->AddComponent<engine::Slider>();
+  harness.Step(2);
+}
+
+struct StoryFixture {
+  engine::Harness harness{[] {
+    engine::HarnessOptions options;
+    options.screenWidth = kWidth;
+    options.screenHeight = kHeight;
+    return options;
+  }()};
+  engine::RenderSystem* renderer = nullptr;
+  StoryFixture() {
+    renderer = engine::InstallRender(harness.GetEngine(), engine::RenderSystemDef{.fontFile = {}, .room = {},
+                                                                                  .drawEveryFrame = false});
+    BuildStoryScene(harness);
+    renderer->DrawFrame();  // textures and glyph atlases are made on the first frame
+    glFinish();
+  }
+};
+
+void StoryFrame(benchmark::State& state) {
+  if (Context() == nullptr) return state.SkipWithError("no EGL context");
+  StoryFixture story;
+  for (auto _ : state) {
+    story.renderer->DrawFrame();
+    glFinish();
+  }
+  const engine::RenderStats& stats = story.renderer->LastFrameStats();
+  state.counters["draw_calls"] = stats.drawCalls;
+  state.counters["triangles"] = stats.triangles;
+  state.counters["objects"] = stats.meshes + stats.sprites;
+}
+BENCHMARK(StoryFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void FlatReference(benchmark::State& state) {
+  if (Context() == nullptr) return state.SkipWithError("no EGL context");
+  StoryFixture story;
+  for (auto _ : state) {
+    story.renderer->DrawFlatReference();
+    glFinish();
+  }
+  state.counters["draw_calls"] = story.renderer->LastFrameStats().drawCalls;
+  state.counters["triangles"] = story.renderer->LastFrameStats().triangles;
+}
+BENCHMARK(FlatReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both frames in every iteration, so machine noise falls on both alike.
+void RendererOverhead(benchmark::State& state) {
+  if (Context() == nullptr) return state.SkipWithError("no EGL context");
+  StoryFixture story;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration full{};
+  Clock::duration flat{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    story.renderer->DrawFrame();
+    glFinish();
+    const auto middle = Clock::now();
+    story.renderer->DrawFlatReference();
+    glFinish();
+    full += middle - start;
+    flat += Clock::now() - middle;
+  }
+  state.counters["renderer_ms"] = std::chrono::duration<double, std::milli>(full).count() / state.iterations();
+  state.counters["flat_ms"] = std::chrono::duration<double, std::milli>(flat).count() / state.iterations();
+  state.counters["ratio"] = std::chrono::duration<double>(full).count() / std::chrono::duration<double>(flat).count();
+}
+BENCHMARK(RendererOverhead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void StartToFirstFrame(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  game::RegisterGameComponents();
+  for (auto _ : state) {
+    std::string error;
+    if (!engine::InitDesktopVideo(error)) return state.SkipWithError(error.c_str());
+    auto window = engine::DesktopWindow::Open({}, error);
+    if (!window) return state.SkipWithError(error.c_str());
+    {
+      engine::HarnessOptions options;
+      options.dataDir = std::filesystem::temp_directory_path() / "redhood-bench-start";
+      engine::Harness harness(options);
+      const glm::ivec2 size = window->DrawableSize();
+      engine::Screen::SetSize(size.x, size.y);
+      engine::InstallRender(harness.GetEngine());
+      engine::InstallDesktop(harness.GetEngine());
+      harness.LoadScene("SplashScreen");
+      harness.GetEngine().Step(0.0);
+      window->Present();
+      glFinish();
+      state.PauseTiming();
+    }
+    window.reset();
+    engine::ShutdownDesktop();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void HeadlessSceneMemory(benchmark::State& state) {
+  game::RegisterGameComponents();
+  for (auto _ : state) {
+    engine::Harness harness;
+    const bool story = harness.LoadScene("SceneOne");
+    if (!story && !harness.LoadScene("PuzzleBox")) return state.SkipWithError("no story scene to run");
+    harness.RunFor(30.0);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(HeadlessSceneMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
+#else
+// A build without the desktop front end has no renderer to measure.
+int main() { return 0; }
+#endif
