@@ -15,6 +15,7 @@
 #ifdef REDHOOD_HAS_GAME_SCENE_HELPERS
 #include "game/scene_helpers/register.h"
 #endif
+#include "engine/core/log.h"
 #ifdef REDHOOD_HAS_L10N
 #include "engine/l10n/l10n.h"
 #endif
@@ -39,6 +40,29 @@ void RegisterGameComponents() {
 #endif
 #ifdef REDHOOD_HAS_GAME_SCENE_HELPERS
   RegisterSceneHelpersComponents();
+#endif
+}
+
+bool ValidateOptions([[maybe_unused]] const std::optional<std::string>& arAvailability,
+                     [[maybe_unused]] const std::optional<std::string>& arPlatform,
+                     [[maybe_unused]] const std::optional<std::string>& configFile) {
+#ifdef REDHOOD_HAS_AR
+  bool valid = true;
+  if (arAvailability && !engine::ParseArAvailability(*arAvailability)) {
+    engine::Log::Error("--ar-availability: unknown state '{}' (valid: {})", *arAvailability,
+                       engine::ArAvailabilityNames());
+    valid = false;
+  }
+  if (arPlatform && !engine::ParseArBackendChoice(*arPlatform)) {
+    engine::Log::Error("--ar-platform: unknown platform '{}' (valid: detect, plane, marker, marker-no-ground)",
+                       *arPlatform);
+    valid = false;
+  }
+  engine::ArConfig scratch;
+  if (configFile && !engine::LoadArConfigFile(*configFile, scratch)) valid = false;
+  return valid;
+#else
+  return true;
 #endif
 }
 

@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/harness/harness.h"
 #include "engine/harness/script.h"
+#include "game/register.h"
 
 namespace {
 
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::printf("redhood %s\n", REDHOOD_VERSION);
     return 0;
+  }
+  if (!game::ValidateOptions(options.arAvailability, options.arPlatform, options.config)) {
+    std::fprintf(stderr, "redhood: the AR settings above are not valid\n(see redhood --help)\n");
+    return 2;
   }
   if (!options.headless && redhood::HasDesktop()) return redhood::RunDesktop(options);
   return RunHeadless(options);
