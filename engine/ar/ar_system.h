@@ -46,7 +46,9 @@ class SimulatedSession : public ArSession {
     std::map<std::string, TrackingState> known;  // reported images and their last state
   };
   void EnsureInitialised() const;
-  bool DeviceSupported() const;
+  // Whether the session finds planes, feature points and pictures: not while the availability
+  // check runs, never on a device without platform AR.
+  bool Tracks() const;
   void DetectPlanes(float seconds);
   void UpdateFeaturePoints();
   void TrackImages(ImageTracking& tracking);

@@ -110,9 +110,11 @@ ArAvailability SimulatedSession::Availability() const {
   return state_;
 }
 
-bool SimulatedSession::DeviceSupported() const {
+bool SimulatedSession::Tracks() const {
   EnsureInitialised();
-  return state_ != ArAvailability::Unsupported;
+  // A device answering its availability check does not track yet: on one without platform AR
+  // nothing may be found (and then shown) before the answer "unsupported" arrives.
+  return !checkRunning_ && state_ != ArAvailability::Unsupported;
 }
 
 Routine SimulatedSession::CheckAvailability() {
@@ -147,8 +149,8 @@ void SimulatedSession::Update(float seconds) {
       state_ = CurrentArConfig().availability;
     }
   }
-  if (planeDetection_ && DeviceSupported()) DetectPlanes(seconds);
-  if (pointCloud_ && DeviceSupported()) UpdateFeaturePoints();
+  if (planeDetection_ && Tracks()) DetectPlanes(seconds);
+  if (pointCloud_ && Tracks()) UpdateFeaturePoints();
   for (std::size_t i = 0; i < imageTrackings_.size(); ++i) TrackImages(imageTrackings_[i]);
 }
 
@@ -276,7 +278,7 @@ void SimulatedSession::RemoveImageTracking(std::uint64_t token) {
 }
 
 void SimulatedSession::TrackImages(ImageTracking& tracking) {
-  if (!DeviceSupported() || MarkerBackendInUse()) return;
+  if (!Tracks() || MarkerBackendInUse()) return;
   ArSystem* system = System();
   if (system == nullptr) return;
   // The reference images by name, each with the room card that shows one of its pictures.

@@ -149,6 +149,7 @@ TEST_F(MultiPrefabTest, ABadMarkerPairNamesTheFileAndLine) {
 
 TEST_F(MultiPrefabTest, ThePuzzleBoxSceneShowsAModelOnEachPictureThePhoneSees) {
   engine::Harness harness(Options());
+  artest::Boot(harness);  // the menu's run has decided the back-end before the box is entered
   ASSERT_TRUE(harness.LoadScene("PuzzleBox"));
   harness.Step();
   auto* manager = harness.FindComponent<game::ARMultiPrefabManager>("PuzzleBoxTracker");
@@ -193,6 +194,30 @@ TEST_F(MultiPrefabTest, WhereTheMarkerEngineStandsInItsImageTargetsCarryTheModel
   EXPECT_FALSE(harness.Find("BoxBGWolf")->ActiveSelf());  // the Bulgarian box's picture is not on the table
   // The platform session's half finds nothing.
   EXPECT_FALSE(harness.FindComponent<game::ARMultiPrefabManager>("PuzzleBoxTracker")->ModelFor("CardWolf")->ActiveSelf());
+}
+
+TEST_F(MultiPrefabTest, StartedOnADeviceWithoutPlatformArOnlyTheMarkerEngineShowsModels) {
+  // The run starts in the puzzle box: its ARCapabilities runs the availability check here.
+  engine::ArConfig config;
+  config.availability = engine::ArAvailability::Unsupported;
+  engine::SetArConfig(config);
+  engine::Harness harness(Options());
+  ASSERT_TRUE(harness.LoadScene("PuzzleBox"));
+  const engine::RoomCard* wolf = engine::CurrentVirtualRoom().FindCard("CardWolf");
+  engine::Camera* camera = engine::Camera::Main();
+  camera->GetTransform().SetPosition(wolf->center + glm::vec3(0.0f, 0.35f, -0.2f));
+  camera->GetTransform().LookAt(wolf->center);
+  auto* manager = harness.FindComponent<game::ARMultiPrefabManager>("PuzzleBoxTracker");
+  bool sessionShowedAModel = false;
+  for (int frame = 0; frame < 45; ++frame) {
+    harness.Step();
+    if (engine::SceneObject* model = manager->ModelFor("CardWolf"); model != nullptr && model->ActiveSelf()) {
+      sessionShowedAModel = true;
+    }
+  }
+  ASSERT_TRUE(game::ARCapabilities::Instance()->Ready());
+  EXPECT_FALSE(sessionShowedAModel);
+  EXPECT_TRUE(harness.Find("BoxENWolf")->ActiveSelf());
 }
 
 }  // namespace
