@@ -83,7 +83,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowDef& def, std::st
 }
 
 DesktopWindow::~DesktopWindow() {
-  if (context_ != nullptr) SDL_GL_DeleteContext(context_);
+  if (context_ != nullptr) {
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(context_);
+  }
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 

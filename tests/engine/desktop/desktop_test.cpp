@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include "engine/desktop/desktop.h"
+#include "tests/engine/render/keep_gl_driver.h"
 
 namespace engine {
 namespace {
@@ -89,24 +90,33 @@ TEST_F(HandHeldCameraTest, StaysWithinReachAndGoesBackOnReset) {
 
 // ---- events ----
 
+// One window for the whole program, as the game has. It is never closed: SDL and the GL driver
+// stay up until the process ends (closing leaves Mesa's allocations to the leak checker).
+DesktopWindow* SharedWindow(std::string& error) {
+  static std::string reason;
+  static DesktopWindow* window = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    testing::KeepGlDriverLoaded();
+    std::unique_ptr<DesktopWindow> made;
+    if (InitDesktopVideo(reason)) made = DesktopWindow::Open({}, reason);
+    return made.release();
+  }();
+  error = reason;
+  return window;
+}
+
 class EventRouterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
-    if (!InitDesktopVideo(error)) GTEST_SKIP() << "no SDL video: " << error;
-    window_ = DesktopWindow::Open({}, error);
-    if (!window_) GTEST_SKIP() << error;
+    window_ = SharedWindow(error);
+    if (window_ == nullptr) GTEST_SKIP() << "no SDL window: " << error;
     camera_ = harness_.GetEngine().AddSystem<HandHeldCameraSystem>();
     router_ = std::make_unique<EventRouter>(*window_);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     Input::Reset();
   }
-  void TearDown() override {
-    router_.reset();
-    window_.reset();
-    ShutdownDesktop();
-    Input::Reset();
-  }
+  void TearDown() override { Input::Reset(); }
   void Send(SDL_Event event) {
     EventResult result;
     router_->Handle(event, result);
@@ -134,7 +144,7 @@ class EventRouterTest : public ::testing::Test {
   }
 
   Harness harness_;
-  std::unique_ptr<DesktopWindow> window_;
+  DesktopWindow* window_ = nullptr;
   std::unique_ptr<EventRouter> router_;
   HandHeldCameraSystem* camera_ = nullptr;
 };

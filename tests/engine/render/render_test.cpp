@@ -2,8 +2,6 @@
 // with no GPU) and read back. Skipped where EGL cannot give a context.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #ifdef REDHOOD_HAS_RENDER
 #include "engine/render/render.h"
 #include "engine/render/text.h"
+#include "tests/engine/render/keep_gl_driver.h"
 
 namespace engine {
 namespace {
@@ -26,11 +25,7 @@ constexpr int kHeight = 180;
 // One offscreen context for the whole program: making one costs more than a test.
 OffscreenContext* SharedContext() {
   static std::unique_ptr<OffscreenContext> context = [] {
-    // Keep Mesa's driver loaded for the life of the program, so the leak checker does not see
-    // the allocations it leaves behind when unloaded.
-    for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so"}) {
-      if (dlopen(driver, RTLD_NOW | RTLD_NODELETE) != nullptr) break;
-    }
+    testing::KeepGlDriverLoaded();
     std::string error;
     auto made = OffscreenContext::Create(kWidth, kHeight, error);
     if (!made) std::fprintf(stderr, "render tests skipped: %s\n", error.c_str());
