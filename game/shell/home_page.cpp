@@ -115,9 +115,15 @@ engine::Routine HomePage::LoadLevelTransitionSceneInTheBackground() {
 }
 
 engine::Routine HomePage::RepeatDigitalVersionNotice() {
+  // A fixed beat of game time: each wait aims at the next whole second after the start, so
+  // frames that overshoot a second do not stretch the period (and a long stall skips the
+  // beats it missed rather than catching up on them).
+  const engine::Engine& engine = engine::Engine::Get();
+  double next = engine.Time() + 1.0;
   for (;;) {
-    co_await engine::Seconds{1.0};
+    co_await engine::Seconds{next - engine.Time()};
     DisplayDigitalVersionNotice();
+    while (next <= engine.Time() + 1e-6) next += 1.0;
   }
 }
 

@@ -54,13 +54,29 @@ TEST(ShellPlaythrough, SplashReachesTheMenuAtFourteenAndAQuarterSeconds) {
 
   auto* fader = harness->FindComponent<game::SceneFadeAndLoad>("Fader");
   ASSERT_NE(fader, nullptr);
-  harness->RunUntil([&] { return harness->GetEngine().Time() >= 6.2; }, 7.0);
-  EXPECT_TRUE(harness->Find("CompanyLogo")->ActiveSelf());
-  EXPECT_FALSE(harness->Find("ARSafetyWarning")->ActiveSelf());
-  EXPECT_NEAR(fader->Overlay()->Opacity(), 1.0f, 0.03f);
-  harness->RunFor(0.1);
-  EXPECT_FALSE(harness->Find("CompanyLogo")->ActiveSelf());
-  EXPECT_TRUE(harness->Find("ARSafetyWarning")->ActiveSelf());
+  // The overlay along the fade table: covering, uncovering from 2 s, clear, covering from
+  // 4.75 s, the warning swapped in at 6.25 s, uncovering from 8.25 s, clear, covering from 12.75 s.
+  struct Sample {
+    double at;
+    float low;
+    float high;
+    bool logoShown;
+  };
+  const Sample samples[] = {
+      {1.9, 0.97f, 1.0f, true},   {2.75, 0.3f, 0.7f, true},   {3.6, 0.0f, 0.03f, true},
+      {4.7, 0.0f, 0.03f, true},   {5.5, 0.3f, 0.7f, true},    {6.2, 0.97f, 1.0f, true},
+      {6.3, 0.97f, 1.0f, false},  {8.2, 0.97f, 1.0f, false},  {9.0, 0.3f, 0.7f, false},
+      {9.8, 0.0f, 0.03f, false},  {12.7, 0.0f, 0.03f, false}, {13.5, 0.3f, 0.7f, false},
+      {14.2, 0.95f, 1.0f, false},
+  };
+  for (const Sample& sample : samples) {
+    harness->RunUntil([&] { return harness->GetEngine().Time() >= sample.at; }, 15.0);
+    EXPECT_GE(fader->Overlay()->Opacity(), sample.low) << sample.at;
+    EXPECT_LE(fader->Overlay()->Opacity(), sample.high) << sample.at;
+    EXPECT_EQ(harness->Find("CompanyLogo")->ActiveSelf(), sample.logoShown) << sample.at;
+    EXPECT_EQ(harness->Find("ARSafetyWarning")->ActiveSelf(), !sample.logoShown) << sample.at;
+    EXPECT_EQ(harness->ActiveSceneName(), "SplashScreen") << sample.at;
+  }
 
   ASSERT_TRUE(harness->RunUntilScene("MainMenu", 10.0));
   EXPECT_NEAR(LoadedAt(*harness, "MainMenu"), 14.25, kFrame);

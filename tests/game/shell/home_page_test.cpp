@@ -123,6 +123,38 @@ TEST_F(MainMenu, OtherDevicesShowTheGameStateNoticeEverySecond) {
   EXPECT_FALSE(Shown("UnsupportedGroundPlaneWarning"));
 }
 
+// The notice keeps a one-second beat of game time: frames that do not divide the second evenly
+// must not stretch the period, or a hidden notice would stay away for longer than a second.
+TEST(MainMenuNotice, RepeatsOnAOneSecondBeatWhateverTheFrameLength) {
+  game::RegisterGameComponents();
+  LevelProgressManager::NextLevel.reset();
+  engine::HarnessOptions options;
+  options.frameSeconds = 0.3;
+  options.extraContentRoots = {shell_test::TestContent("flow"), shell_test::TestContent()};
+  engine::Harness harness(options);
+  ASSERT_TRUE(harness.LoadSceneText(R"(
+scene: Device
+objects:
+  - name: DeviceBackEnd
+    components:
+      - type: ARCapabilities
+        OverwriteARPlatform: VUFORIA
+)"));
+  harness.Step();
+  ASSERT_TRUE(harness.LoadScene("MainMenu"));
+  harness.Step();
+  ASSERT_TRUE(harness.FindComponent<HomePage>("HomePage")->ArDecided());
+  engine::SceneObject* notice = harness.Find("GameState");
+  ASSERT_NE(notice, nullptr);
+  int shown = 0;
+  for (int frame = 0; frame < 30; ++frame) {  // 9 s
+    notice->SetActive(false);
+    harness.Step();
+    if (notice->ActiveSelf()) ++shown;
+  }
+  EXPECT_EQ(shown, 9);
+}
+
 TEST_F(MainMenu, LanguageToggleShowsTheOtherLanguageAndSwitchesBack) {
   Open();
   struct Case {

@@ -116,13 +116,20 @@ TEST_F(TransitionScene, NarrationAtOneSecondOverlayUncoveredAtThreeButtonsAtSix)
   auto* audio = harness->FindComponent<engine::AudioSource>("MainCamera");
   ASSERT_NE(audio, nullptr);
   EXPECT_FALSE(audio->Enabled());
-  harness->RunFor(1.0);
+  harness->RunFor(1.0 - 2 * kFrame);
+  EXPECT_FALSE(audio->Enabled());
+  harness->RunFor(2 * kFrame);
   EXPECT_TRUE(audio->Enabled());
-  harness->RunFor(2.0 + kFrame);
+  EXPECT_TRUE(audio->IsPlaying());
+  // Half-way through the three-second fade-in the picture is half uncovered.
+  harness->RunFor(0.5);
+  EXPECT_NEAR(fader->Overlay()->Opacity(), 0.5f, 0.05f);
+  harness->RunFor(1.5 + kFrame);
   EXPECT_FLOAT_EQ(fader->Overlay()->Opacity(), 0.0f);
   EXPECT_FALSE(harness->PressButton("SkipButton"));
+  harness->RunFor(3.0 - 3 * kFrame);
   EXPECT_FALSE(harness->Find("SkipAndRepeatButtons")->ActiveSelf());
-  harness->RunFor(3.0);
+  harness->RunFor(2 * kFrame);
   EXPECT_TRUE(harness->Find("SkipAndRepeatButtons")->ActiveSelf());
   EXPECT_TRUE(harness->PressButton("RepeatButton"));
 }
@@ -131,10 +138,19 @@ TEST_F(TransitionScene, SkipShowsThePictureAndLoadsLoadingFiveAndAHalfSecondsLat
   Start("SceneThree");
   harness->RunFor(6.0 + kFrame);
   const double pressedAt = harness->GetEngine().Time();
+  auto* audio = harness->FindComponent<engine::AudioSource>("MainCamera");
+  ASSERT_TRUE(audio->IsPlaying());
   ASSERT_TRUE(harness->PressButton("SkipButton"));
-  harness->RunFor(1.5 + kFrame);
+  EXPECT_FALSE(audio->IsPlaying());
+  // Covered by 1.5 s with the picture still hidden, then the picture is uncovered.
+  harness->RunFor(1.5 - 2 * kFrame);
+  EXPECT_GT(fader->Overlay()->Opacity(), 0.9f);
+  EXPECT_FALSE(harness->Find("NextSceneImage")->ActiveSelf());
+  harness->RunFor(2 * kFrame);
   EXPECT_TRUE(harness->Find("NextSceneImage")->ActiveSelf());
   EXPECT_TRUE(harness->Find("BackgroundImage")->ActiveSelf());
+  harness->RunFor(1.5);
+  EXPECT_LT(fader->Overlay()->Opacity(), 0.05f);
   // A second press runs a second sequence on the same overlay; the first to finish wins.
   EXPECT_TRUE(harness->PressButton("SkipButton"));
   ASSERT_TRUE(harness->RunUntilScene("Loading", 6.0));
