@@ -6,10 +6,11 @@
 // harness put in front of the content roots, so they load like any other clip.
 //
 // An AudioSource is the component that plays one clip. Its playback position advances with the
-// engine's unscaled clock in the frame's after-update pass (step 6), so a headless run knows to
-// the frame when a clip ends, whatever the time scale: a clip of L seconds played at time t
-// reports IsPlaying() false from the first frame at or after t + L. A paused source does not
-// count as playing.
+// engine's unscaled clock in the frame's after-update pass (step 6), counted from the moment it
+// was played, so a headless run knows to the frame when a clip ends, whatever the time scale: a
+// clip of L seconds played at time t reports IsPlaying() false from the after-update pass of the
+// first frame at or after t + L, the frame in which a Seconds{L} wait started with it ends. A
+// paused source does not count as playing.
 //
 // The Mixer renders the sources that play into interleaved stereo floats at the output rate for
 // an AudioOutput: NullAudioOutput headless, the SDL2 device of the desktop front end, which pulls
@@ -108,8 +109,13 @@ class AudioSource : public Component {
   void SetPlayOnAwake(bool playOnAwake) { playOnAwake_ = playOnAwake; }
 
   // Advances a playing source by `seconds` of real time; a non-looping source stops at the end
-  // of its clip, a looping one wraps. The AudioSystem calls this once a frame.
+  // of its clip, a looping one wraps.
   void Advance(double seconds);
+  // Advances a playing source to the engine's unscaled time `now`: by the time since it was
+  // last brought up to date, or since it was started or resumed, whichever is later, so a clip
+  // started during a frame is not credited with the part of the frame before it started.
+  // `hold` (the listener's pause) lets no time pass. The AudioSystem calls this once a frame.
+  void AdvanceTo(double now, bool hold = false);
   // Bumped by Play and SetTime, so the mixer knows to jump to the new position.
   std::uint64_t Serial() const { return serial_; }
 
@@ -127,6 +133,7 @@ class AudioSource : public Component {
   bool playing_ = false;
   bool paused_ = false;
   double position_ = 0.0;
+  double syncedAt_ = 0.0;  // the unscaled time position_ was last brought up to
   std::uint64_t serial_ = 0;
 };
 

@@ -13,6 +13,16 @@ namespace audio_detail {
 std::shared_ptr<void> LoadClipResource(std::string_view path);
 }  // namespace audio_detail
 
+namespace {
+
+// The engine's unscaled clock, which playback follows.
+double UnscaledNow() {
+  const Engine* engine = Engine::Current();
+  return engine != nullptr ? engine->UnscaledTime() : 0.0;
+}
+
+}  // namespace
+
 // ---- AudioSource ----
 
 void AudioSource::Describe(TypeBuilder<AudioSource>& type) {
@@ -46,15 +56,21 @@ void AudioSource::Play() {
   playing_ = true;
   paused_ = false;
   position_ = 0.0;
+  syncedAt_ = UnscaledNow();
   ++serial_;
 }
 
 void AudioSource::Pause() {
+  if (!playing_) return;
+  // It played up to this moment of the frame.
+  if (!paused_) AdvanceTo(UnscaledNow(), AudioListener::Paused());
   if (playing_) paused_ = true;
 }
 
 void AudioSource::UnPause() {
-  if (playing_) paused_ = false;
+  if (!playing_ || !paused_) return;
+  paused_ = false;
+  syncedAt_ = UnscaledNow();
 }
 
 void AudioSource::Stop() {
@@ -66,6 +82,7 @@ void AudioSource::Stop() {
 void AudioSource::SetTime(double seconds) {
   if (!playing_ || !clip_) return;
   position_ = std::clamp(seconds, 0.0, static_cast<double>(clip_->Length()));
+  syncedAt_ = UnscaledNow();
   ++serial_;
 }
 
@@ -83,6 +100,12 @@ void AudioSource::Advance(double seconds) {
   } else {
     Stop();
   }
+}
+
+void AudioSource::AdvanceTo(double now, bool hold) {
+  const double since = now - syncedAt_;
+  syncedAt_ = now;
+  if (!hold && since > 0.0) Advance(since);
 }
 
 void AudioSource::OnEnable() {
@@ -131,10 +154,10 @@ void AudioSystem::Remove(AudioSource& source) { std::erase(sources_, &source); }
 
 void AudioSystem::AfterUpdate() {
   Engine* engine = Engine::Current();
-  const double seconds = engine != nullptr ? engine->UnscaledDeltaTime() : 0.0;
+  const double now = engine != nullptr ? engine->UnscaledTime() : 0.0;
   voices_.clear();
   for (AudioSource* source : sources_) {
-    if (!listenerPaused_) source->Advance(seconds);
+    source->AdvanceTo(now, listenerPaused_);
     if (!source->IsPlaying() && !source->IsPaused()) continue;
     MixerVoice voice;
     const HandleId handle = source->Handle();

@@ -47,7 +47,19 @@ void Image::CrossFadeAlpha(float target, float duration, bool ignoreTimeScale) {
   fadeDuration_ = duration;
   fadeElapsed_ = 0.0;
   fadeUnscaled_ = ignoreTimeScale;
+  if (const Engine* engine = Engine::Current()) {
+    fadeSyncedUnscaled_ = engine->UnscaledTime();
+    fadeSyncedGame_ = engine->Time();
+  }
   if (UiSystem* system = UiSystem::Find()) system->StartedFade(*this);
+}
+
+void Image::AdvanceFadeTo(double unscaledNow, double gameNow, bool hold) {
+  const double unscaled = unscaledNow - fadeSyncedUnscaled_;
+  const double game = gameNow - fadeSyncedGame_;
+  fadeSyncedUnscaled_ = unscaledNow;
+  fadeSyncedGame_ = gameNow;
+  if (!hold) AdvanceFade(static_cast<float>(std::max(0.0, unscaled)), static_cast<float>(std::max(0.0, game)));
 }
 
 void Image::AdvanceFade(float unscaledSeconds, float gameSeconds) {

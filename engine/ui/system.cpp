@@ -112,13 +112,13 @@ void UiSystem::HandlePointer() {
 void UiSystem::AfterUpdate() {
   HandlePointer();
   Engine* engine = Engine::Current();
-  const float unscaled = engine != nullptr ? engine->UnscaledDeltaTime() : 0.0f;
-  const float scaled = engine != nullptr ? engine->DeltaTime() : 0.0f;
+  const double unscaled = engine != nullptr ? engine->UnscaledTime() : 0.0;
+  const double scaled = engine != nullptr ? engine->Time() : 0.0;
   std::erase_if(fading_, [&](const Ref<Image>& ref) {
     Image* image = ref.Get();
     if (image == nullptr || !image->IsFading()) return true;
     // A fade holds while its object is hidden and goes on when it is shown again.
-    if (image->Object().ActiveInHierarchy()) image->AdvanceFade(unscaled, scaled);
+    image->AdvanceFadeTo(unscaled, scaled, !image->Object().ActiveInHierarchy());
     return !image->IsFading();
   });
 }

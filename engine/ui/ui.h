@@ -176,8 +176,12 @@ class Image : public Component {
   // The colour as drawn: alpha multiplied by the factor.
   glm::vec4 DisplayedColor() const { return {color.r, color.g, color.b, color.a * opacity_}; }
 
-  // Advances a running fade; the UiSystem calls this once a frame.
+  // Advances a running fade by these seconds.
   void AdvanceFade(float unscaledSeconds, float gameSeconds);
+  // Advances a running fade to the engine's clocks, counting from when it started (a fade
+  // started during a frame is not credited with the part of the frame before it); `hold` lets
+  // no time pass (a hidden object). The UiSystem calls this once a frame.
+  void AdvanceFadeTo(double unscaledNow, double gameNow, bool hold = false);
 
  private:
   float opacity_ = 1.0f;
@@ -187,6 +191,8 @@ class Image : public Component {
   double fadeDuration_ = 0.0;
   double fadeElapsed_ = 0.0;
   bool fadeUnscaled_ = true;
+  double fadeSyncedUnscaled_ = 0.0;  // the clocks fadeElapsed_ was last brought up to
+  double fadeSyncedGame_ = 0.0;
 };
 
 class Text : public Component {

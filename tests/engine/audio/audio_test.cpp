@@ -10,6 +10,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
+#include "engine/core/routine.h"
 #include "engine/harness/harness.h"
 
 namespace {
@@ -77,6 +78,7 @@ struct SourceFixture {
   AudioSource* source = nullptr;
   SourceFixture() {
     source = harness.GetEngine().CreateObject("Speaker")->AddComponent<AudioSource>();
+    harness.Step();  // the first frame is at time 0: the clocks run from the next one on
   }
 };
 
@@ -137,6 +139,50 @@ TEST(AudioSource, StopsPlayingOnTheFirstFrameAtOrAfterTheClipsEnd) {
   f.harness.Step();
   EXPECT_FALSE(f.source->IsPlaying());
   EXPECT_EQ(f.source->Time(), 0.0);
+}
+
+// Plays a clip from inside a frame, as game code does, beside a wait of the clip's length, and
+// notes whether the clip still plays when the wait ends and at the end of that frame; a pause
+// and resume inside frames on the way must not move the end.
+class PlaysWithAWait : public engine::Component {
+ public:
+  AudioSource* source = nullptr;
+  bool pauseOnTheWay = false;
+  std::optional<bool> playingWhenTheWaitEnds;
+  std::optional<bool> playingAtTheEndOfThatFrame;
+  void OnStart() override { StartRoutine(Run(), "Run"); }
+
+ private:
+  engine::Routine Run() {
+    co_await engine::NextFrame{};
+    source->Play();
+    if (pauseOnTheWay) {
+      co_await engine::Seconds{0.5f};
+      source->Pause();
+      co_await engine::NextFrame{};
+      co_await engine::NextFrame{};
+      source->UnPause();
+      co_await engine::Seconds{0.5f};
+    } else {
+      co_await engine::Seconds{1.0f};
+    }
+    playingWhenTheWaitEnds = source->IsPlaying();
+    co_await engine::EndOfFrame{};
+    playingAtTheEndOfThatFrame = source->IsPlaying();
+  }
+};
+
+TEST(AudioSource, AClipPlayedInAFrameEndsInTheFrameAWaitOfItsLengthEnds) {
+  for (const bool pause : {false, true}) {
+    SourceFixture f;
+    f.source->SetClip(ConstantClip(1.0));
+    auto* player = f.source->Object().AddComponent<PlaysWithAWait>();
+    player->source = f.source;
+    player->pauseOnTheWay = pause;
+    ASSERT_TRUE(f.harness.RunUntil([&] { return player->playingAtTheEndOfThatFrame.has_value(); }, 3.0));
+    EXPECT_EQ(player->playingWhenTheWaitEnds, true) << "not credited with the frame before it started; pause " << pause;
+    EXPECT_EQ(player->playingAtTheEndOfThatFrame, false) << "pause " << pause;
+  }
 }
 
 TEST(AudioSource, AdvancesInUnscaledTimeWhileTheGameIsPaused) {

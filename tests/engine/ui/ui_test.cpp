@@ -6,6 +6,7 @@
 
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/routine.h"
 #include "engine/harness/harness.h"
 #include "engine/ui/ui.h"
 
@@ -265,6 +266,7 @@ struct FadeFixture {
     SceneObject* canvas = harness.GetEngine().CreateObject("Canvas");
     canvas->AddComponent<engine::Canvas>();
     image = harness.GetEngine().CreateObject("Fade", canvas)->AddComponent<Image>();
+    harness.Step();  // the first frame is at time 0: the clocks run from the next one on
   }
 };
 
@@ -277,6 +279,35 @@ TEST(ImageFade, CrossFadeRunsInUnscaledTimeWhileTheGameIsPaused) {
   f.harness.Step(30);
   EXPECT_EQ(f.image->Opacity(), 0.0f);
   EXPECT_FALSE(f.image->IsFading());
+}
+
+// Starts a fade from inside a frame, as game code does, and waits as long as it lasts.
+class FadesWithAWait : public engine::Component {
+ public:
+  Image* image = nullptr;
+  float opacityWhenTheWaitEnds = -1.0f;
+  float opacityAtTheEndOfThatFrame = -1.0f;
+  void OnStart() override { StartRoutine(Run(), "Run"); }
+
+ private:
+  engine::Routine Run() {
+    co_await engine::NextFrame{};
+    image->CrossFadeAlpha(0.0f, 1.5f);
+    co_await engine::UnscaledSeconds{1.5f};
+    opacityWhenTheWaitEnds = image->Opacity();
+    co_await engine::EndOfFrame{};
+    opacityAtTheEndOfThatFrame = image->Opacity();
+  }
+};
+
+TEST(ImageFade, AFadeStartedInAFrameEndsInTheFrameAWaitOfItsLengthEnds) {
+  FadeFixture f;
+  f.harness.GetEngine().SetTimeScale(0.0f);
+  auto* fader = f.image->Object().AddComponent<FadesWithAWait>();
+  fader->image = f.image;
+  ASSERT_TRUE(f.harness.RunUntil([&] { return fader->opacityAtTheEndOfThatFrame >= 0.0f; }, 3.0));
+  EXPECT_NEAR(fader->opacityWhenTheWaitEnds, 1.0f / 45.0f, 1e-4) << "not credited with the frame before it started";
+  EXPECT_EQ(fader->opacityAtTheEndOfThatFrame, 0.0f);
 }
 
 TEST(ImageFade, ANewFadeReplacesARunningOneFromTheCurrentFactor) {
