@@ -70,6 +70,9 @@ void ARObjectPlacementManager::OnUpdate() {
   engine::Camera* camera = engine::Camera::Main();
   if (camera == nullptr) return;
   const glm::vec2 point = !touches.empty() ? touches.front().position : engine::Input::PointerPosition();
+  // The indicator has just moved; a query made earlier this frame would leave its collider
+  // where it stood the frame before.
+  engine::Physics::SyncTransforms();
   engine::RaycastHit hit;
   if (engine::Physics::Raycast(camera->ScreenPointToRay(point), hit, kTapRayLength) && hit.object != nullptr &&
       hit.object->CompareTag(kIndicatorTag)) {

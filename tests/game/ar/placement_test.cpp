@@ -1,4 +1,7 @@
 // Set-up selection and plane placement, driven through a story scene's real AR frame.
+#include <fstream>
+#include <iterator>
+
 #include <glm/gtc/epsilon.hpp>
 
 #include "engine/graphics/graphics.h"
@@ -153,6 +156,35 @@ TEST_F(PlacementTest, APlaneLostInTheFrameOfTheTapIgnoresTheTap) {
   harness.PressAt({onScreen.x, onScreen.y});
   EXPECT_FALSE(Placement(harness)->ObjectPlaced());
   EXPECT_FALSE(harness.Find("PlacementIndicator")->ActiveSelf());
+}
+
+// Another component's physics query earlier in the frame of the tap, as a level's tap check
+// makes, must not leave the tap ray testing the indicator where it stood the frame before.
+class EarlierRayCaster : public engine::Component {
+ protected:
+  void OnUpdate() override {
+    engine::RaycastHit hit;
+    engine::Physics::Raycast(engine::Ray{glm::vec3{0.0f, 50.0f, 0.0f}, glm::vec3{0.0f, 1.0f, 0.0f}}, hit, 1.0f);
+  }
+};
+
+TEST_F(PlacementTest, ATapHitsTheIndicatorWhereThisFrameHasMovedIt) {
+  engine::Registry::Register<EarlierRayCaster>("EarlierRayCaster");
+  std::ifstream file(artest::kTestContent / "scenes/ArStory.yaml");
+  std::string scene((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string objects = "objects:\n";
+  scene.replace(scene.find(objects), objects.size(),
+                objects + "  - name: EarlierRayCaster\n    components:\n      - type: EarlierRayCaster\n");
+  engine::Harness harness(Options());
+  artest::Boot(harness, "AR_FOUNDATION");
+  ASSERT_TRUE(harness.LoadSceneText(scene));
+  harness.Step();
+  FindFloor(harness);
+  // In the frame of the tap the phone has tilted up: the indicator moves 40 cm further out.
+  Aim(40.0f, -90.0f);
+  harness.PressAt(artest::ScreenCenter());
+  ASSERT_TRUE(Placement(harness)->ObjectPlaced());
+  EXPECT_NEAR(harness.Find("GameObjects")->GetTransform().Position().x, -1.2f / std::tan(glm::radians(40.0f)), 1e-3f);
 }
 
 TEST_F(PlacementTest, OnlyTheFirstTouchCounts) {
