@@ -1,6 +1,7 @@
 #include "game/dialogue/dialogue_system.h"
 
 #include <string_view>
+#include <utility>
 
 #include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
@@ -54,7 +55,8 @@ void DialogueSystem::Describe(engine::TypeBuilder<DialogueSystem>& type) {
       .Field("waitingForNextInteraction", &DialogueSystem::waitingForNextInteraction)
       .Method("RepeatText", &DialogueSystem::RepeatText)
       .Method("EndDialogue", &DialogueSystem::EndDialogue)
-      .Method("SwitchSpeaker", &DialogueSystem::SwitchSpeaker);
+      .Method("SwitchSpeaker", &DialogueSystem::SwitchSpeaker)
+      .Method("ExecuteDialogueLine", &DialogueSystem::ExecuteDialogueLineMessage);
 }
 
 void DialogueSystem::OnCreate() {
@@ -100,7 +102,17 @@ void DialogueSystem::OnUpdate() {
   StartLineOnSelf();
 }
 
-void DialogueSystem::StartLineOnSelf() { StartRoutine(ExecuteDialogueLine(), kLineRoutineName); }
+void DialogueSystem::StartLineOnSelf(std::optional<std::string> speakerAnimationName) {
+  StartRoutine(ExecuteDialogueLine(std::move(speakerAnimationName)), kLineRoutineName);
+}
+
+void DialogueSystem::ExecuteDialogueLineMessage(std::string speakerAnimationName) {
+  if (speakerAnimationName.empty()) {
+    StartLineOnSelf();
+  } else {
+    StartLineOnSelf(std::move(speakerAnimationName));
+  }
+}
 
 engine::Routine DialogueSystem::ExecuteDialogueLine(std::optional<std::string> speakerAnimationName) {
   // Start of the line.

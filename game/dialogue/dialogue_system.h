@@ -73,7 +73,8 @@ class DialogueSystem : public engine::Component {
   // type. Empty for no animator.
   static std::vector<std::string> GetTalkAnimationNamesForSpeaker(engine::Animator* speakerAnimator);
 
-  // The routine name under which taps and repeats start lines on this component.
+  // The routine name under which taps, repeats and the by-name message start lines on this
+  // component.
   static constexpr const char* kLineRoutineName = "ExecuteDialogueLine";
 
  protected:
@@ -82,7 +83,10 @@ class DialogueSystem : public engine::Component {
   void OnDestroy() override;
 
  private:
-  void StartLineOnSelf();
+  void StartLineOnSelf(std::optional<std::string> speakerAnimationName = std::nullopt);
+  // The by-name message "ExecuteDialogueLine" (a level hands over to the dialogue this way):
+  // starts the next line on this component, with that talk parameter, or a random one for "".
+  void ExecuteDialogueLineMessage(std::string speakerAnimationName);
 
   std::uint64_t sceneLoadedToken_ = 0;
 };

@@ -149,6 +149,23 @@ TEST_F(DialogueSystemTest, ANamedAnimationIsTheOnlyOneSwitchedOnAndOff) {
   EXPECT_FALSE(girl.GetBool("Talk"));  // every "Talk…" of the other character goes off
 }
 
+// How level three hands over: it enables the dialogue and sends it the by-name message.
+TEST_F(DialogueSystemTest, TheByNameMessageStartsANamedLineOwnedByTheDialogueSystem) {
+  Load("SceneThree", {{"levelLogicScriptName: LevelTestLogic\n",
+                       "levelLogicScriptName: LevelTestLogic\n        enabled: false\n"}});
+  engine::Animator& wolf = AnimatorOf("GameObjects/Wolf");
+  dialogue_->SetEnabled(true);
+  ASSERT_TRUE(H().Find("DialogueSystem")->SendMessage("ExecuteDialogueLine", std::string("Talk")));
+  EXPECT_FALSE(dialogue_->waitingForNextInteraction);
+  EXPECT_TRUE(wolf.GetBool("Talk"));
+  EXPECT_FALSE(wolf.GetBool("TalkGrowl"));
+  EXPECT_EQ(H().FindComponent<engine::LocalizedAudio>("CameraTracker")->Term(), "DialogueLine1");
+  EXPECT_TRUE(dialogue_->IsRoutineRunning(DialogueSystem::kLineRoutineName));
+  dialogue_->EndDialogue();  // stops the dialogue system's own routines, this line among them
+  EXPECT_FALSE(dialogue_->IsRoutineRunning(DialogueSystem::kLineRoutineName));
+  EXPECT_TRUE(Logic().Enabled());
+}
+
 TEST_F(DialogueSystemTest, RepeatBeforeTheFirstLineEndsDoesNothing) {
   Load("SceneFour");
   dialogue_->RepeatText();
