@@ -221,7 +221,8 @@ std::vector<TextLine> Font::Layout(const GlyphAtlas& atlas, std::string_view tex
       // Move the word after the last space to a new line.
       TextLine& line = lines.back();
       TextLine next;
-      const float shift = line.glyphs[breakGlyph].x;
+      // The word may start with this very character (the space was the last glyph placed).
+      const float shift = breakGlyph < line.glyphs.size() ? line.glyphs[breakGlyph].x : pen;
       for (std::size_t k = breakGlyph; k < line.glyphs.size(); ++k) {
         next.glyphs.push_back({line.glyphs[k].glyph, line.glyphs[k].x - shift});
       }

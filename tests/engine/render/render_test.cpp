@@ -2,6 +2,7 @@
 // with no GPU) and read back. Skipped where EGL cannot give a context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -219,6 +220,34 @@ TEST_F(RenderTest, UiTextIsDrawnInsideItsRectangleOverTheImage) {
   EXPECT_EQ(litOutside, 0);
   // The black panel covers the screen; the camera-less frame shows no background.
   EXPECT_EQ(At(kWidth - 3, 3).r, 0);
+}
+
+TEST_F(RenderTest, WrappedLinesStayInsideTheWidthAndKeepEveryWord) {
+  auto font = render::Font::Load(DefaultFontFile());
+  ASSERT_NE(font, nullptr);
+  const render::GlyphAtlas& atlas = font->Atlas(24);
+  const std::string text = "Имало едно време едно малко момиче с червена шапчица, което живеело с майка си";
+  const std::u32string characters = render::DecodeUtf8(text);
+  const auto letters = std::count_if(characters.begin(), characters.end(), [](char32_t c) { return c != U' '; });
+  // Every width from a few words a line down to one word a line, so a break falls on every
+  // kind of place: inside a word, on a space, right after one.
+  for (float width = 400.0f; width >= 150.0f; width -= 7.0f) {
+    const auto lines = font->Layout(atlas, text, width);
+    std::u32string joined;
+    for (const auto& line : lines) {
+      EXPECT_LE(line.width, width + 0.5f) << "at width " << width;
+      float previous = -1.0f;
+      for (const auto& placed : line.glyphs) {
+        EXPECT_GE(placed.x, 0.0f);
+        EXPECT_GT(placed.x, previous);
+        previous = placed.x;
+      }
+      joined += static_cast<char32_t>(U'|');
+      for (const auto& placed : line.glyphs) joined += placed.glyph == &atlas.Find(U' ') ? U' ' : U'x';
+    }
+    // As many letters as the text has, none lost or doubled in a move to the next line.
+    EXPECT_EQ(std::count(joined.begin(), joined.end(), U'x'), letters);
+  }
 }
 
 TEST(RenderText, Utf8DecodesCyrillicAndReplacesMalformedBytes) {
