@@ -67,14 +67,20 @@ TEST_F(ARCapabilitiesTest, AnOverrideDecidesOnCreationWithoutACheck) {
     const char* scene;
     ARPlatforms expected;
   };
-  // An untouched field holds AR_FOUNDATION, which also skips detection.
+  // An untouched field (nullptr: the scene leaves it out) holds AR_FOUNDATION, which also
+  // skips detection; a number is read as the value it stands for.
   const OverrideCase cases[] = {{"VUFORIA", ARPlatforms::VUFORIA},
                                 {"VUFORIA_NO_GROUND_PLANE", ARPlatforms::VUFORIA_NO_GROUND_PLANE},
-                                {"AR_FOUNDATION", ARPlatforms::AR_FOUNDATION}};
+                                {"AR_FOUNDATION", ARPlatforms::AR_FOUNDATION},
+                                {"1", ARPlatforms::VUFORIA},
+                                {nullptr, ARPlatforms::AR_FOUNDATION}};
   for (const OverrideCase& test : cases) {
-    SCOPED_TRACE(test.scene);
+    SCOPED_TRACE(test.scene ? test.scene : "untouched");
     engine::Harness harness(Options());
-    ASSERT_TRUE(harness.LoadSceneText(artest::BootScene(test.scene)));
+    const std::string scene = test.scene ? artest::BootScene(test.scene)
+                                         : "scene: Boot\nobjects:\n  - name: ARBackEnd\n    components:\n"
+                                           "      - type: ARCapabilities\n";
+    ASSERT_TRUE(harness.LoadSceneText(scene));
     ASSERT_NE(ARCapabilities::Instance(), nullptr);
     EXPECT_TRUE(ARCapabilities::Instance()->Ready());
     EXPECT_EQ(ARCapabilities::Instance()->ARPlatform(), test.expected);
