@@ -104,6 +104,10 @@ class CsvReader {
   }
 
   void Error(int line, int column, std::string message) {
+    // Going on after a bad quoted field reads its later lines again, and may meet the same fault.
+    for (const TableError& error : errors_) {
+      if (error.line == line && error.column == column && error.message == message) return;
+    }
     errors_.push_back({line, column, std::move(message)});
   }
 

@@ -57,6 +57,7 @@ TEST(PhraseTable, AMalformedRowIsReportedAtItsLineAndColumnAndSkipped) {
       {"A,audio,say:,б", 2, 9, "nothing to say"},
       {"Ok,text,a,б\nOk,text,b,в", 3, 1, "the key 'Ok' is already on line 2"},
       {"A,text,\xff,б", 2, 8, "not valid UTF-8"},
+      {"A,text,\"a\nb\xff\",б", 3, 2, "not valid UTF-8"},
   };
   for (const Case& c : cases) {
     const std::string text = std::string("key,kind,English,Bulgarian,voice\n") + c.row + "\nGood,text,fine,добре\n";
