@@ -43,6 +43,21 @@ engine::OffscreenContext* Context() {
   return context.get();
 }
 
+// First, so the peak is that of the headless run alone, before any GL driver is loaded.
+void HeadlessSceneMemory(benchmark::State& state) {
+  game::RegisterGameComponents();
+  for (auto _ : state) {
+    engine::Harness harness;
+    const bool story = harness.LoadScene("SceneOne");
+    if (!story && !harness.LoadScene("PuzzleBox")) return state.SkipWithError("no story scene to run");
+    harness.RunFor(30.0);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(HeadlessSceneMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 std::shared_ptr<engine::Texture> Picture(int size, glm::u8vec4 a, glm::u8vec4 b) {
   auto texture = std::make_shared<engine::Texture>();
   texture->width = texture->height = size;
@@ -232,19 +247,6 @@ void StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void HeadlessSceneMemory(benchmark::State& state) {
-  game::RegisterGameComponents();
-  for (auto _ : state) {
-    engine::Harness harness;
-    const bool story = harness.LoadScene("SceneOne");
-    if (!story && !harness.LoadScene("PuzzleBox")) return state.SkipWithError("no story scene to run");
-    harness.RunFor(30.0);
-  }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-BENCHMARK(HeadlessSceneMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
