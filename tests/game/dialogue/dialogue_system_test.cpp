@@ -237,6 +237,25 @@ TEST_F(DialogueSystemTest, RepeatAfterTheHandOverWorksOnlyInSceneFour) {
   }
 }
 
+// Repeat and skip stop only the dialogue system's own routines, never a line that a level logic
+// component started on itself.
+TEST_F(DialogueSystemTest, RepeatAndSkipLeaveALineALevelStartedOnItselfRunning) {
+  Load("SceneFour");
+  Logic().StartRoutine(dialogue_->ExecuteDialogueLine("Talk"), "LevelLine");
+  H().RunFor(0.5);
+  dialogue_->EndDialogue();
+  EXPECT_TRUE(Logic().IsRoutineRunning("LevelLine"));
+  ASSERT_TRUE(H().RunUntil([&] { return dialogue_->waitingForNextInteraction; }, 10.0));
+  EXPECT_EQ(dialogue_->lineNumber, 1);
+
+  // After the hand-over (repeat still works in SceneFour), while the level's next line plays.
+  Logic().StartRoutine(dialogue_->ExecuteDialogueLine("Talk"), "LevelLine");
+  H().RunFor(0.5);
+  dialogue_->RepeatText();
+  EXPECT_TRUE(Logic().IsRoutineRunning("LevelLine"));
+  EXPECT_TRUE(dialogue_->IsRoutineRunning(DialogueSystem::kLineRoutineName));
+}
+
 TEST_F(DialogueSystemTest, SkipInTheMiddleOfALineLeavesTheVoicePlaying) {
   Load("SceneFour");
   ASSERT_TRUE(H().TapObject("GameObjects/Wolf"));

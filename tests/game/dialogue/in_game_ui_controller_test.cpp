@@ -128,6 +128,39 @@ TEST_F(InGameUIControllerTest, RepeatIsAvailableOnlyWhileNoVoicePlaysAndNeverInS
   }
 }
 
+// Each scene's level end (the win screen or the outro) and where a skip after its dialogue leads.
+TEST_F(InGameUIControllerTest, EachSceneEndsAndSkipsOnAsItsPlaceInTheStoryGives) {
+  struct Case {
+    std::string scene;
+    std::optional<bool> winScreen;  // none: the scene has no level end
+    std::optional<std::string> next;
+  };
+  const std::vector<Case> cases = {
+      {"SceneOne", true, "SceneTwo"},     {"SceneTwo", true, "SceneThree"},
+      {"SceneThree", false, "SceneFour"}, {"SceneFour", false, "SceneFive"},
+      {"SceneFive", true, "SceneSix"},    {"SceneSix", false, std::nullopt},
+      {"PuzzleBox", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    if (c.winScreen) {
+      Load(c.scene);
+      InGameUIController::OnLevelComplete();
+      EXPECT_EQ(Shown("GameWin"), *c.winScreen);
+      EXPECT_EQ(Shown("UIBarOutline"), !*c.winScreen);
+      EXPECT_EQ(InGameUIController::Instance()->IsRoutineRunning("OutroCoroutine"), !*c.winScreen);
+      TearDown();
+    }
+    Load(c.scene);
+    dialogue_->EndDialogue();
+    ASSERT_TRUE(H().PressButton("SkipButton"));
+    H().Step();
+    EXPECT_EQ(LevelProgressManager::NextLevel, c.next);
+    EXPECT_EQ(H().ActiveSceneName(), c.next ? "LevelTransitionScene" : c.scene);
+    TearDown();
+  }
+}
+
 TEST_F(InGameUIControllerTest, SceneSixSkipAfterTheDialogueDoesNothing) {
   Load("SceneSix");
   ASSERT_TRUE(H().PressButton("SkipButton"));
