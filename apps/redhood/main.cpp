@@ -42,7 +42,11 @@ int RunHeadless(const redhood::Options& options) {
   engine::Harness harness(redhood::HarnessOptionsFor(options));
   redhood::PrepareHeadless(harness, options);
   if (!redhood::StartGame(harness, options)) return 1;
-  if (options.script) return RunScript(harness, *options.script);
+  if (options.script) {
+    const int scriptResult = RunScript(harness, *options.script);
+    const int finishResult = redhood::FinishHeadless(harness, options);
+    return scriptResult != 0 ? scriptResult : finishResult;
+  }
   if (options.autoplay) return redhood::Autoplay(harness, options);
   const bool limited = options.frames || options.seconds;
   long long frameLimit = -1;

@@ -136,7 +136,8 @@ class SceneManager {
   // Loads over the following frames; with activation allowed, the switch happens at the end of
   // the frame in which the scene is ready. A plain LoadScene abandons a pending one.
   std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string name);
-  // Loads at once (between frames); the harness and the runner start scenes like this.
+  // Loads at once (between frames); the harness and the runner start scenes like this. Any
+  // scene switch abandons the asynchronous loads still pending.
   bool LoadSceneNow(std::string name);
   // Builds a scene from a definition at once, as if loaded by name (tests).
   bool LoadDefinitionNow(const SceneDefinition& definition);

@@ -118,6 +118,9 @@ bool SceneManager::Activate(const SceneDefinition& definition) {
     engine_.RemoveDestroyedObjects();
     return false;
   }
+  // Whatever was still loading in the background belonged to the scene being replaced.
+  for (auto& operation : async_) operation->failed_ = true;
+  async_.clear();
   for (auto& system : engine_.systems_) system->BeforeSceneUnload();
   for (const auto& object : engine_.objects_) {
     if (object->Scene() != kAssetScene && object->Scene() != kPersistentScene) {

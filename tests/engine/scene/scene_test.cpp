@@ -173,6 +173,19 @@ TEST(SceneManager, AsyncLoadReportsProgressAndHoldsActivationUntilAllowed) {
   EXPECT_EQ(harness.Find("Second"), nullptr);
 }
 
+TEST(SceneManager, ASceneSwitchAbandonsAHeldBackPreloadSoLaterLoadsAreNotBlocked) {
+  Harness harness(Options());
+  ASSERT_TRUE(harness.LoadScene("CoreSecond"));
+  auto held = harness.GetEngine().Scenes().LoadSceneAsync("CoreFirst");
+  held->SetAllowSceneActivation(false);
+  harness.Step(5);
+  ASSERT_TRUE(harness.LoadScene("CoreEmpty"));
+  EXPECT_TRUE(held->Failed());
+  auto next = harness.GetEngine().Scenes().LoadSceneAsync("CoreSecond");
+  EXPECT_TRUE(harness.RunUntil([&] { return next->IsDone(); }, 1.0));
+  EXPECT_EQ(harness.ActiveSceneName(), "CoreSecond");
+}
+
 class LoadWatcher : public engine::Component {
  public:
   std::vector<std::string> events;
