@@ -346,10 +346,14 @@ void TweenSystem::Pose(const Running& tween, SceneObject& object, float progress
       if (tween.request.params.isLocal) transform.SetLocalPosition(glm::mix(tween.from, tween.to, progress));
       else transform.SetPosition(glm::mix(tween.from, tween.to, progress));
       break;
+    // A move or turn by nothing leaves the pose alone, so a bob or spin asked for with amount 0
+    // never holds the object against what else moves or turns it (a look-at, say).
     case Kind::MoveBy:
+      if (tween.request.points.front() == glm::vec3(0.0f)) break;
       transform.SetLocalPosition(glm::mix(tween.from, tween.to, progress));
       break;
     case Kind::RotateBy:
+      if (tween.to == glm::vec3(0.0f)) break;
       transform.SetLocalRotation(tween.fromRotation * TurnBy(tween.to * progress));
       break;
     case Kind::Path: {

@@ -9,7 +9,8 @@
 // for it to show again; a destroyed object's tweens end quietly.
 //
 // Moves by an offset and turns are in the object's own axes and its parent's space, so a tween
-// inside a diorama follows the diorama when it is placed or scaled. A path is in world space.
+// inside a diorama follows the diorama when it is placed or scaled; a move or turn by nothing
+// leaves the pose alone. A path is in world space.
 // The path through the waypoints is a Catmull-Rom curve walked at an even pace (linear easing
 // is constant speed); it starts from the object's position when that is not the first waypoint.
 //

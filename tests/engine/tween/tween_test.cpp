@@ -133,6 +133,26 @@ TEST_F(TweenTest, APathIsWalkedAtAnEvenPaceFacingTheWayAhead) {
   EXPECT_FALSE(Tween::IsTweening(*wolf));
 }
 
+// Turns and lifts its object a little every frame, as a look-at or a level would.
+class Mover : public engine::Component {
+ public:
+  void OnUpdate() override {
+    engine::Transform& transform = Object().GetTransform();
+    transform.SetLocalRotation(transform.LocalRotation() * glm::angleAxis(0.01f, glm::vec3(0, 1, 0)));
+    transform.SetLocalPosition(transform.LocalPosition() + glm::vec3(0.0f, 0.01f, 0.0f));
+  }
+};
+
+TEST_F(TweenTest, ABobAndASpinOfNothingLeaveThePoseToWhatElseMovesTheObject) {
+  flower_->AddComponent<Mover>();
+  Tween::MoveBy(*flower_, TweenParams::FromNamed({{"y", 0.0}, {"easeType", "easeInOutSine"}, {"loopType", "pingPong"}, {"time", 1.0}}));
+  Tween::RotateBy(*flower_, TweenParams::FromNamed({{"y", 0.0}, {"easeType", "linear"}, {"loopType", "Loop"}, {"time", 3.0}}));
+  harness_.Step(10);
+  EXPECT_NEAR(Height(), 0.5f + 10 * 0.01f, 1e-4f);
+  const glm::quat expected = glm::angleAxis(0.1f, glm::vec3(0, 1, 0));
+  EXPECT_NEAR(std::abs(glm::dot(flower_->GetTransform().LocalRotation(), expected)), 1.0f, 1e-5f);
+}
+
 TEST_F(TweenTest, ADestroyedObjectsTweensEndQuietly) {
   Tween::MoveBy(*flower_, TweenParams::FromNamed({{"y", 1.0}, {"looptype", "loop"}}));
   engine::LogCapture capture;
