@@ -49,7 +49,9 @@ enum Attribute : GLuint {
 // over a sky/ground ambient. With one directional light and no highlights the light is the
 // same whether worked out per vertex or per pixel on these smooth primitives (and flat faces
 // have one normal), so it is worked out per vertex: a software rasteriser spends its time on
-// pixels. Untextured batches skip the texture fetch.
+// pixels. The light is folded into the colour before it is interpolated, and untextured
+// batches use a variant with no texture coordinates at all: every value carried from vertex to
+// pixel costs a software rasteriser on every pixel.
 constexpr const char* kWorldVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -69,41 +71,45 @@ uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform float uLit;
-out vec3 vLight;
-out vec2 vUv;
 out vec4 vColor;
+#ifdef TEXTURED
+out vec2 vUv;
+#endif
 void main() {
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
   vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
   float wrap = 0.6;
   float diffuse = clamp((dot(n, uToLight) + wrap) / (1.0 + wrap), 0.0, 1.0);
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-  vLight = mix(vec3(1.0), ambient + uLightColor * diffuse, uLit);
+  vec3 light = mix(vec3(1.0), ambient + uLightColor * diffuse, uLit);
+  vColor = vec4(iColor.rgb * light, iColor.a);
+#ifdef TEXTURED
   vUv = aUv * iUvTransform.xy + iUvTransform.zw;
-  vColor = iColor;
+#endif
   gl_Position = uViewProjection * world;
 }
 )";
 
 constexpr const char* kWorldFragment = R"(
-in vec3 vLight;
-in vec2 vUv;
 in vec4 vColor;
+#ifdef TEXTURED
+in vec2 vUv;
 uniform sampler2D uTexture;
-uniform bool uTextured;
+#endif
 out vec4 fragColor;
 void main() {
-  vec4 base = vColor;
-  if (uTextured) base *= texture(uTexture, vUv);
-  fragColor = vec4(EncodeSrgb(base.rgb * vLight), base.a);
+  vec4 color = vColor;
+#ifdef TEXTURED
+  color *= texture(uTexture, vUv);
+#endif
+  fragColor = vec4(EncodeSrgb(color.rgb), color.a);
 }
 )";
 
 // Blob shadows: a soft round darkening, strongest in the middle.
 constexpr const char* kShadowFragment = R"(
-in vec3 vLight;
-in vec2 vUv;
 in vec4 vColor;
+in vec2 vUv;
 out vec4 fragColor;
 void main() {
   float d = length(vUv * 2.0 - 1.0);
@@ -248,7 +254,8 @@ struct RenderSystem::State {
   bool drawEveryFrame = true;
   RenderStats stats;
 
-  GLuint worldProgram = 0;
+  GLuint worldProgram = 0;          // untextured
+  GLuint texturedWorldProgram = 0;
   GLuint shadowProgram = 0;
   GLuint flatProgram = 0;
   GLuint uiProgram = 0;
@@ -311,11 +318,16 @@ struct RenderSystem::State {
 };
 
 bool RenderSystem::State::Create() {
+  const std::string textured = "#define TEXTURED\n";
   worldProgram = BuildProgram("world", kWorldVertex, std::string(render::kSrgbGlsl) + kWorldFragment);
-  shadowProgram = BuildProgram("shadow", kWorldVertex, std::string(render::kSrgbGlsl) + kShadowFragment);
+  texturedWorldProgram = BuildProgram("textured world", textured + kWorldVertex,
+                                      textured + render::kSrgbGlsl + kWorldFragment);
+  shadowProgram = BuildProgram("shadow", textured + kWorldVertex, std::string(render::kSrgbGlsl) + kShadowFragment);
   flatProgram = BuildProgram("flat", kFlatVertex, kFlatFragment);
   uiProgram = BuildProgram("ui", kUiVertex, std::string(render::kSrgbGlsl) + kUiFragment);
-  if (worldProgram == 0 || shadowProgram == 0 || flatProgram == 0 || uiProgram == 0) return false;
+  if (worldProgram == 0 || texturedWorldProgram == 0 || shadowProgram == 0 || flatProgram == 0 || uiProgram == 0) {
+    return false;
+  }
 
   glGenBuffers(1, &instanceBuffer);
   CreateMeshes();
@@ -414,7 +426,7 @@ void RenderSystem::State::Destroy() {
   if (instanceBuffer != 0) glDeleteBuffers(1, &instanceBuffer);
   if (uiBuffer != 0) glDeleteBuffers(1, &uiBuffer);
   if (uiVao != 0) glDeleteVertexArrays(1, &uiVao);
-  for (GLuint program : {worldProgram, shadowProgram, flatProgram, uiProgram}) {
+  for (GLuint program : {worldProgram, texturedWorldProgram, shadowProgram, flatProgram, uiProgram}) {
     if (program != 0) glDeleteProgram(program);
   }
   regular.reset();
@@ -664,9 +676,10 @@ void RenderSystem::State::PlanBatches(std::vector<WorldItem>& items, bool sortBy
 
 void RenderSystem::State::DrawBatches(const std::vector<Batch>& batches) {
   for (const Batch& batch : batches) {
+    const GLuint program = batch.texture == whiteTexture ? worldProgram : texturedWorldProgram;
+    glUseProgram(program);
     glBindTexture(GL_TEXTURE_2D, batch.texture);
-    glUniform1f(Uniform(worldProgram, "uLit"), batch.lit ? 1.0f : 0.0f);
-    glUniform1i(Uniform(worldProgram, "uTextured"), batch.texture != whiteTexture ? 1 : 0);
+    glUniform1f(Uniform(program, "uLit"), batch.lit ? 1.0f : 0.0f);
     DrawInstances(batch.mesh, batch.first, batch.count);
   }
 }
@@ -682,13 +695,15 @@ void RenderSystem::State::DrawWorld(const Camera& camera) {
     lightColor = light->color * light->intensity * 0.6f;
   }
 
-  glUseProgram(worldProgram);
-  glUniformMatrix4fv(Uniform(worldProgram, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniform1i(Uniform(worldProgram, "uTexture"), 0);
-  glUniform3fv(Uniform(worldProgram, "uToLight"), 1, glm::value_ptr(toLight));
-  glUniform3fv(Uniform(worldProgram, "uLightColor"), 1, glm::value_ptr(lightColor));
-  glUniform3f(Uniform(worldProgram, "uSkyAmbient"), 0.42f, 0.43f, 0.47f);
-  glUniform3f(Uniform(worldProgram, "uGroundAmbient"), 0.30f, 0.28f, 0.27f);
+  for (GLuint program : {worldProgram, texturedWorldProgram}) {
+    glUseProgram(program);
+    glUniformMatrix4fv(Uniform(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform1i(Uniform(program, "uTexture"), 0);
+    glUniform3fv(Uniform(program, "uToLight"), 1, glm::value_ptr(toLight));
+    glUniform3fv(Uniform(program, "uLightColor"), 1, glm::value_ptr(lightColor));
+    glUniform3f(Uniform(program, "uSkyAmbient"), 0.42f, 0.43f, 0.47f);
+    glUniform3f(Uniform(program, "uGroundAmbient"), 0.30f, 0.28f, 0.27f);
+  }
   glActiveTexture(GL_TEXTURE0);
 
   uploads.clear();
@@ -718,7 +733,6 @@ void RenderSystem::State::DrawWorld(const Camera& camera) {
     glDisable(GL_CULL_FACE);
     DrawInstances(PrimitiveMesh::Quad, shadowFirst, shadows.size());
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glUseProgram(worldProgram);
   }
   // Sprites and see-through meshes show from both sides.
   glDisable(GL_CULL_FACE);
