@@ -229,6 +229,7 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
 }
 
 Component* SceneObject::GetComponentByTypeName(std::string_view typeName) const {
+  if (typeName.empty()) return nullptr;  // unregistered types have no name to match
   for (const auto& component : components_) {
     if (component->TypeName() == typeName) return component.get();
   }
