@@ -2,8 +2,8 @@
 //
 // An AudioClip is a resource: the decoded samples of a WAV, OGG/Vorbis or FLAC file at
 // resources/<path>.{ogg,wav,flac} below a content root (Resources::Load<AudioClip>("Voices/x")).
-// Voices synthesised at build time sit below the generated content root, which the app and the
-// harness put in front of the content roots, so they load like any other clip.
+// Voices synthesised at build time sit below the generated content root, which the localisation
+// service adds behind the content roots, so they load like any other clip.
 //
 // An AudioSource is the component that plays one clip. Its playback position advances with the
 // engine's unscaled clock in the frame's after-update pass (step 6), counted from the moment it

@@ -105,7 +105,7 @@ AudioEntry ParseAudioEntry(std::string_view entry);
 std::string VoiceClipPath(std::string_view tableSource, std::string_view language, std::string_view key);
 
 // Where build steps write content made from the sources (voices): a content root of its own,
-// which the app and the harness put in front of the others. REDHOOD_GENERATED_CONTENT overrides
+// which InstallL10n adds behind the others. REDHOOD_GENERATED_CONTENT overrides
 // it; an installed game finds it beside its content; a build tree uses <build>/generated.
 std::filesystem::path GeneratedContentRoot();
 
