@@ -65,7 +65,6 @@ layout(location = 8) in vec3 iNormal1;
 layout(location = 9) in vec3 iNormal2;
 layout(location = 10) in vec4 iColor;
 layout(location = 11) in vec4 iUvTransform;
-uniform mat4 uViewProjection;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
@@ -76,7 +75,6 @@ out vec4 vColor;
 out vec2 vUv;
 #endif
 void main() {
-  vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
   vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
   float wrap = 0.6;
   float diffuse = clamp((dot(n, uToLight) + wrap) / (1.0 + wrap), 0.0, 1.0);
@@ -86,7 +84,7 @@ void main() {
 #ifdef TEXTURED
   vUv = aUv * iUvTransform.xy + iUvTransform.zw;
 #endif
-  gl_Position = uViewProjection * world;
+  gl_Position = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
 }
 )";
 
@@ -106,15 +104,15 @@ void main() {
 }
 )";
 
-// Blob shadows: a soft round darkening, strongest in the middle.
+// Blob shadows: a soft round darkening, strongest in the middle. Their one colour comes
+// already encoded to sRGB.
 constexpr const char* kShadowFragment = R"(
 in vec4 vColor;
 in vec2 vUv;
 out vec4 fragColor;
 void main() {
   float d = length(vUv * 2.0 - 1.0);
-  float alpha = (1.0 - smoothstep(0.25, 1.0, d)) * vColor.a;
-  fragColor = vec4(EncodeSrgb(vColor.rgb), alpha);
+  fragColor = vec4(vColor.rgb, (1.0 - smoothstep(0.25, 1.0, d)) * vColor.a);
 }
 )";
 
@@ -130,7 +128,8 @@ void main() { fragColor = uColor; }
 )";
 
 // The UI: pixel positions, a texture or the glyph atlas, or a rounded box drawn from its
-// distance field (the debug overlay's panels).
+// distance field (plain panels, the debug overlay). Text and boxes have one colour a quad, which
+// comes already encoded to sRGB; only pictures are multiplied and encoded per pixel.
 constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -154,17 +153,16 @@ in vec4 vShape;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
-  vec4 color = vColor;
   if (vShape.x < 0.5) {
-    color *= texture(uTexture, vUv);
+    vec4 color = vColor * texture(uTexture, vUv);
+    fragColor = vec4(EncodeSrgb(color.rgb), color.a);
   } else if (vShape.x < 1.5) {
-    color.a *= texture(uTexture, vUv).r;
+    fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUv).r);
   } else {
     vec2 q = abs(vUv) - vShape.yz + vShape.w;
     float distance = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.w;
-    color.a *= clamp(0.5 - distance, 0.0, 1.0);
+    fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - distance, 0.0, 1.0));
   }
-  fragColor = vec4(EncodeSrgb(color.rgb), color.a);
 }
 )";
 
@@ -176,8 +174,10 @@ bool IsCharacterTag(std::string_view tag) {
 
 // ---- per-instance data ----
 
+// The model matrix goes to the GPU already multiplied by the camera's view-projection: one
+// matrix product a vertex instead of two.
 struct Instance {
-  float model[16];
+  float model[16];  // model, then model-view-projection once the frame is planned
   float normal[9];
   float color[4];
   float uvTransform[4];
@@ -568,7 +568,7 @@ void RenderSystem::State::Gather(const Camera& camera) {
     glm::mat4 model = glm::translate(glm::mat4(1.0f), center);
     model = glm::rotate(model, glm::radians(90.0f), glm::vec3(1.0f, 0.0f, 0.0f));
     model = glm::scale(model, glm::vec3(radiusX * 2.0f, radiusZ * 2.0f, 1.0f));
-    shadows.push_back(MakeInstance(model, glm::vec4(0.10f, 0.08f, 0.12f, 0.45f)));
+    shadows.push_back(MakeInstance(model, render::LinearToSrgb(glm::vec4(0.10f, 0.08f, 0.12f, 0.45f))));
   };
 
   for (const auto& owned : engine.AllObjects()) {
@@ -697,7 +697,6 @@ void RenderSystem::State::DrawWorld(const Camera& camera) {
 
   for (GLuint program : {worldProgram, texturedWorldProgram}) {
     glUseProgram(program);
-    glUniformMatrix4fv(Uniform(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform1i(Uniform(program, "uTexture"), 0);
     glUniform3fv(Uniform(program, "uToLight"), 1, glm::value_ptr(toLight));
     glUniform3fv(Uniform(program, "uLightColor"), 1, glm::value_ptr(lightColor));
@@ -711,6 +710,10 @@ void RenderSystem::State::DrawWorld(const Camera& camera) {
   const std::size_t shadowFirst = uploads.size();
   uploads.insert(uploads.end(), shadows.begin(), shadows.end());
   PlanBatches(transparent, false, transparentBatches);
+  for (Instance& instance : uploads) {
+    const glm::mat4 clip = viewProjection * glm::make_mat4(instance.model);
+    std::memcpy(instance.model, glm::value_ptr(clip), sizeof(instance.model));
+  }
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uploads.size() * sizeof(Instance)), uploads.data(),
                GL_STREAM_DRAW);
@@ -727,7 +730,6 @@ void RenderSystem::State::DrawWorld(const Camera& camera) {
   glDepthMask(GL_FALSE);
   if (!shadows.empty()) {
     glUseProgram(shadowProgram);
-    glUniformMatrix4fv(Uniform(shadowProgram, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -4.0f);
     glDisable(GL_CULL_FACE);
@@ -762,6 +764,7 @@ void RenderSystem::State::UiQuad(const ScreenRect& rect, glm::vec2 uvMin, glm::v
     uiBatches.push_back({texture, uiVertices.size(), 0});
   }
   uiBatches.back().count += 6;
+  if (mode > 0.5f) color = render::LinearToSrgb(color);
   const float x0 = rect.x;
   const float y0 = rect.y;
   const float x1 = rect.x + rect.width;
