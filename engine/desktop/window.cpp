@@ -122,9 +122,10 @@ double DesktopWindow::ApplyDisplaySettings(const DisplaySettings& settings) {
       applied_->vSyncCount == settings.vSyncCount && applied_->sleepTimeout == settings.sleepTimeout) {
     return frameSeconds_;
   }
-  const bool vsync = settings.vSyncCount > 0;
+  bool vsync = settings.vSyncCount > 0;
   if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0) {
     Log::Warning("desktop: cannot turn vertical sync {}: {}", vsync ? "on" : "off", SDL_GetError());
+    vsync = false;
   }
   // With vertical sync the display paces the frames; without, the target rate does (the
   // platform default without either: 60 frames a second, so an idle menu does not spin a core).
