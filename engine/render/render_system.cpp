@@ -795,31 +795,37 @@ void RenderSystem::State::UiRoundedBox(const ScreenRect& rect, float radius, glm
 void RenderSystem::State::UiText(const UiDrawItem& item) {
   if (item.text.empty() || item.fontSize <= 0.0f) return;
   render::Font& font = item.bold && bold ? *bold : *regular;
-  const render::GlyphAtlas& atlas = font.Atlas(static_cast<int>(std::lround(item.fontSize)));
-  const auto lines = font.Layout(atlas, item.text, item.wrap ? item.rect.width : 0.0f);
-  const float blockHeight = atlas.lineHeight * static_cast<float>(lines.size() - 1) + atlas.ascent + atlas.descent;
+  const int wanted = static_cast<int>(std::lround(item.fontSize));
+  const render::GlyphAtlas& atlas = font.Atlas(wanted);
+  // Sizes beyond the atlases' range are drawn from the nearest atlas, scaled.
+  const float scale = atlas.pixelSize == wanted ? 1.0f : item.fontSize / static_cast<float>(atlas.pixelSize);
+  const auto lines = font.Layout(atlas, item.text, item.wrap ? item.rect.width / scale : 0.0f);
+  const float lineHeight = atlas.lineHeight * scale;
+  const float ascent = atlas.ascent * scale;
+  const float blockHeight = lineHeight * static_cast<float>(lines.size() - 1) + ascent + atlas.descent * scale;
   const int column = static_cast<int>(item.alignment) % 3;  // 0 left, 1 centre, 2 right
   const int row = static_cast<int>(item.alignment) / 3;     // 0 upper, 1 middle, 2 lower
   const ScreenRect& rect = item.rect;
   float top = rect.y + rect.height;
   if (row == 1) top = rect.y + (rect.height + blockHeight) * 0.5f;
   if (row == 2) top = rect.y + blockHeight;
-  float baseline = top - atlas.ascent;
+  float baseline = top - ascent;
   for (const auto& line : lines) {
+    const float width = line.width * scale;
     float x = rect.x;
-    if (column == 1) x = rect.x + (rect.width - line.width) * 0.5f;
-    if (column == 2) x = rect.x + rect.width - line.width;
+    if (column == 1) x = rect.x + (rect.width - width) * 0.5f;
+    if (column == 2) x = rect.x + rect.width - width;
     // Whole pixels keep the glyphs sharp.
     const float penX = std::round(x);
     const float penY = std::round(baseline);
     for (const auto& placed : line.glyphs) {
       const render::Glyph& glyph = *placed.glyph;
       if (glyph.max.x <= glyph.min.x || glyph.max.y <= glyph.min.y) continue;
-      const ScreenRect quad{penX + placed.x + glyph.min.x, penY + glyph.min.y, glyph.max.x - glyph.min.x,
-                            glyph.max.y - glyph.min.y};
+      const ScreenRect quad{penX + (placed.x + glyph.min.x) * scale, penY + glyph.min.y * scale,
+                            (glyph.max.x - glyph.min.x) * scale, (glyph.max.y - glyph.min.y) * scale};
       UiQuad(quad, glyph.uvMin, glyph.uvMax, item.color, 1.0f, atlas.texture);
     }
-    baseline -= atlas.lineHeight;
+    baseline -= lineHeight;
   }
 }
 
