@@ -68,10 +68,15 @@ GLuint BuildProgram(std::string_view name, std::string_view vertexBody, std::str
 }
 
 bool CheckGl(std::string_view where) {
+  // A fault that repeats every frame is told a few times, not sixty times a second.
+  constexpr int kMostReported = 8;
+  static int reported = 0;
   bool clean = true;
   for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
-    Log::Error("render: GL error 0x{:04x} in {}", static_cast<unsigned>(error), where);
     clean = false;
+    if (reported >= kMostReported) continue;
+    Log::Error("render: GL error 0x{:04x} in {}{}", static_cast<unsigned>(error), where,
+               ++reported == kMostReported ? " (further GL errors are not reported)" : "");
   }
   return clean;
 }
