@@ -10,9 +10,9 @@
 // with stb_truetype into one glyph atlas per pixel size, UTF-8 with Latin and Cyrillic.
 //
 // Depends on engine/core, engine/graphics, engine/camera, engine/ui, the room's plain data
-// (engine/ar/virtual_room.h, header only), libepoxy, EGL (offscreen frames) and stb (truetype, image_write). Needs a current GL
-// context on the calling thread for everything but WritePng; never opens a window, never reads
-// input, never changes the scene.
+// (engine/ar/virtual_room.h, header only), libepoxy, EGL (offscreen frames) and stb (truetype,
+// image_write). Needs a current GL context on the calling thread for everything but WritePng;
+// never opens a window, never reads input, never changes the scene.
 #pragma once
 
 #include <cstdint>
