@@ -53,8 +53,8 @@ struct HandHeldCameraDef {
 
 // Moves Camera::Main() like a phone held in a hand: the pose the scene gave the camera is where
 // the hand starts, drags turn it, keys and the wheel carry it, and the pose follows what the
-// hand is led to with a smooth lag and a faint tremor. A new main camera (or a new scene)
-// starts from its own pose again.
+// hand is led to with a smooth lag and a faint tremor. A new main camera, a new scene, or a
+// camera that something else moved starts the hand again from the camera's pose.
 class HandHeldCameraSystem final : public EngineSystem {
  public:
   explicit HandHeldCameraSystem(HandHeldCameraDef def = {});
@@ -76,6 +76,8 @@ class HandHeldCameraSystem final : public EngineSystem {
   HandleId camera_;  // the camera whose start pose is the base
   glm::vec3 basePosition_{0.0f};
   glm::quat baseRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 placedPosition_{0.0f};  // the pose this system gave the camera last frame
+  glm::quat placedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   float targetYaw_ = 0.0f;
   float targetPitch_ = 0.0f;
   glm::vec3 targetOffset_{0.0f};

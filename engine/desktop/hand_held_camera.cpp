@@ -28,8 +28,12 @@ void HandHeldCameraSystem::AfterUpdate() {
   Camera* camera = Camera::Main();
   if (camera == nullptr) return;
   Transform& transform = camera->GetTransform();
-  if (!(camera->Handle() == camera_)) {
-    // A camera seen for the first time: the hand starts where the scene put it.
+  // A camera seen for the first time, or one that something else has moved since the last
+  // frame (the AR session starting its world where the phone is, a scene script): the hand
+  // starts again from where the camera now is.
+  const bool movedElsewhere = glm::distance(transform.Position(), placedPosition_) > 1e-5f ||
+                              std::abs(glm::dot(transform.Rotation(), placedRotation_)) < 0.999999f;
+  if (!(camera->Handle() == camera_) || movedElsewhere) {
     camera_ = camera->Handle();
     basePosition_ = transform.Position();
     baseRotation_ = transform.Rotation();
@@ -78,6 +82,8 @@ void HandHeldCameraSystem::AfterUpdate() {
                              glm::angleAxis(glm::radians(-pitch_ + tremorDegrees), glm::vec3(1.0f, 0.0f, 0.0f));
   transform.SetPosition(basePosition_ + offset_ + tremor);
   transform.SetRotation(rotation);
+  placedPosition_ = transform.Position();
+  placedRotation_ = transform.Rotation();
 }
 
 }  // namespace engine

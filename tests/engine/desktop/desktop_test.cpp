@@ -88,6 +88,17 @@ TEST_F(HandHeldCameraTest, StaysWithinReachAndGoesBackOnReset) {
   EXPECT_NEAR(glm::distance(Pose().Position(), glm::vec3(0.0f, 0.2f, -1.0f)), 0.0f, 0.01f);
 }
 
+TEST_F(HandHeldCameraTest, ACameraMovedByTheSceneIsWhereTheHandStartsAgain) {
+  camera_->Input().look = {100.0f, 0.0f};
+  harness_.RunFor(1.0);
+  // The AR session starts its world where the phone is: it puts the camera at the origin.
+  Pose().SetPosition(glm::vec3(0.0f));
+  Pose().SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  harness_.RunFor(1.0);
+  EXPECT_NEAR(glm::length(Pose().Position()), 0.0f, 1e-5f);
+  EXPECT_NEAR(Pose().Forward().z, 1.0f, 1e-4f);
+}
+
 // ---- events ----
 
 // One window for the whole program, as the game has. It is never closed: SDL and the GL driver
