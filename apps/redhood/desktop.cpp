@@ -44,9 +44,11 @@ engine::RenderSystemDef RenderDefinition(bool drawEveryFrame) {
 }
 
 // The offscreen context of a headless screenshot run: made before the first frame, used for the
-// picture after the last one, and kept until the process ends (after the engine's renderer).
-std::unique_ptr<engine::OffscreenContext>& HeadlessContext() {
-  static std::unique_ptr<engine::OffscreenContext> context;
+// picture after the last one, and never closed. The engine's renderer frees its GL objects when
+// the run ends; the context itself goes with the process, so the GL driver is not unloaded
+// under allocations it still holds (which the leak checker would report as ours).
+engine::OffscreenContext*& HeadlessContext() {
+  static engine::OffscreenContext* context = nullptr;
   return context;
 }
 
@@ -77,7 +79,7 @@ void PrepareHeadless(engine::Harness& harness, const Options& options) {
   if (!options.screenshot) return;
   std::string error;
   // Four samples a pixel: the picture is drawn once, so smooth edges cost little.
-  HeadlessContext() = engine::OffscreenContext::Create(options.width, options.height, error, 4);
+  HeadlessContext() = engine::OffscreenContext::Create(options.width, options.height, error, 4).release();
   if (!HeadlessContext()) {
     std::fprintf(stderr, "redhood: no offscreen frames on this machine: %s\n", error.c_str());
     return;
@@ -91,7 +93,7 @@ void PrepareHeadless(engine::Harness& harness, const Options& options) {
 int FinishHeadless(engine::Harness&, const Options& options) {
   if (!options.screenshot) return 0;
   engine::RenderSystem* renderer = engine::RenderSystem::Find();
-  engine::OffscreenContext* context = HeadlessContext().get();
+  engine::OffscreenContext* context = HeadlessContext();
   if (renderer == nullptr || context == nullptr) {
     std::fprintf(stderr, "redhood: no screenshot: offscreen rendering is not available\n");
     return 2;
