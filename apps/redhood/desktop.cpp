@@ -4,6 +4,7 @@
 // RunDesktop reads top to bottom: set up (SDL video, the window and its GL context, the engine
 // with the renderer and the desktop services, the first scene), the frame loop, tear down (the
 // engine before the GL context it draws with, then SDL).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/desktop/desktop.h"
+#include "engine/graphics/graphics.h"
+#include "engine/scene/scene.h"
 #include "engine/render/render.h"
 
 namespace redhood {
@@ -132,6 +135,16 @@ int RunDesktop(const Options& options) {
     window.reset();
     engine::ShutdownDesktop();
     return 1;
+  }
+  if (auto icon = engine::Resources::Load<engine::Texture>("Icons/redhood")) {
+    // Textures keep their rows bottom first; the window wants them top first.
+    const std::size_t row = static_cast<std::size_t>(icon->width) * 4;
+    std::vector<std::uint8_t> topFirst(icon->pixels.size());
+    for (int y = 0; y < icon->height; ++y) {
+      std::copy_n(icon->pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)), row,
+                  topFirst.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(icon->height - 1 - y)));
+    }
+    window->SetIcon(icon->width, icon->height, topFirst);
   }
   engine::EventRouter events(*window);
 

@@ -110,6 +110,8 @@ class DesktopWindow {
   glm::ivec2 DrawableSize() const;
   // The window size in its own units (what mouse events report).
   glm::ivec2 WindowSize() const;
+  // The window's icon: RGBA pixels, rows top first.
+  void SetIcon(int width, int height, const std::vector<std::uint8_t>& pixels);
   void ToggleFullscreen();
   bool IsFullscreen() const;
   // Shows the drawn frame.

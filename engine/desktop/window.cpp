@@ -104,6 +104,18 @@ glm::ivec2 DesktopWindow::WindowSize() const {
   return {width, height};
 }
 
+void DesktopWindow::SetIcon(int width, int height, const std::vector<std::uint8_t>& pixels) {
+  if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * height * 4) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), width, height, 32,
+                                                         width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) {
+    Log::Warning("desktop: cannot make the window icon: {}", SDL_GetError());
+    return;
+  }
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
 bool DesktopWindow::IsFullscreen() const {
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
