@@ -146,23 +146,39 @@ void main() {
   gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
-constexpr const char* kUiFragment = R"(
+// One small program per kind of quad: a branch between them would make a software rasteriser
+// run every kind on every pixel.
+constexpr const char* kUiImageFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
-in vec4 vShape;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
-  if (vShape.x < 0.5) {
-    vec4 color = vColor * texture(uTexture, vUv);
-    fragColor = vec4(EncodeSrgb(color.rgb), color.a);
-  } else if (vShape.x < 1.5) {
-    fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUv).r);
-  } else {
-    vec2 q = abs(vUv) - vShape.yz + vShape.w;
-    float distance = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.w;
-    fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - distance, 0.0, 1.0));
-  }
+  vec4 color = vColor * texture(uTexture, vUv);
+  fragColor = vec4(EncodeSrgb(color.rgb), color.a);
+}
+)";
+constexpr const char* kUiTextFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUv).r); }
+)";
+constexpr const char* kUiFlatFragment = R"(
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+constexpr const char* kUiBoxFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShape;
+out vec4 fragColor;
+void main() {
+  vec2 q = abs(vUv) - vShape.yz + vShape.w;
+  float distance = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.w;
+  fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - distance, 0.0, 1.0));
 }
 )";
 
@@ -230,8 +246,9 @@ struct Batch {
   std::size_t count;
 };
 
-// A run of UI vertices drawn with one texture.
+// A run of UI vertices drawn with one program and texture.
 struct UiBatch {
+  GLuint program;
   GLuint texture;
   std::size_t first;
   std::size_t count;
@@ -258,7 +275,7 @@ struct RenderSystem::State {
   GLuint texturedWorldProgram = 0;
   GLuint shadowProgram = 0;
   GLuint flatProgram = 0;
-  GLuint uiProgram = 0;
+  std::array<GLuint, 4> uiPrograms{};  // by quad kind: image, text, rounded corner, flat
   std::unordered_map<std::string, GLint> uniforms;  // "program:name" -> location
 
   std::array<GpuMesh, 7> meshes{};
@@ -324,9 +341,13 @@ bool RenderSystem::State::Create() {
                                       textured + render::kSrgbGlsl + kWorldFragment);
   shadowProgram = BuildProgram("shadow", textured + kWorldVertex, std::string(render::kSrgbGlsl) + kShadowFragment);
   flatProgram = BuildProgram("flat", kFlatVertex, kFlatFragment);
-  uiProgram = BuildProgram("ui", kUiVertex, std::string(render::kSrgbGlsl) + kUiFragment);
-  if (worldProgram == 0 || texturedWorldProgram == 0 || shadowProgram == 0 || flatProgram == 0 || uiProgram == 0) {
-    return false;
+  uiPrograms[0] = BuildProgram("ui image", kUiVertex, std::string(render::kSrgbGlsl) + kUiImageFragment);
+  uiPrograms[1] = BuildProgram("ui text", kUiVertex, kUiTextFragment);
+  uiPrograms[2] = BuildProgram("ui box", kUiVertex, kUiBoxFragment);
+  uiPrograms[3] = BuildProgram("ui flat", kUiVertex, kUiFlatFragment);
+  for (GLuint program : {worldProgram, texturedWorldProgram, shadowProgram, flatProgram, uiPrograms[0], uiPrograms[1],
+                         uiPrograms[2], uiPrograms[3]}) {
+    if (program == 0) return false;
   }
 
   glGenBuffers(1, &instanceBuffer);
@@ -426,7 +447,8 @@ void RenderSystem::State::Destroy() {
   if (instanceBuffer != 0) glDeleteBuffers(1, &instanceBuffer);
   if (uiBuffer != 0) glDeleteBuffers(1, &uiBuffer);
   if (uiVao != 0) glDeleteVertexArrays(1, &uiVao);
-  for (GLuint program : {worldProgram, texturedWorldProgram, shadowProgram, flatProgram, uiProgram}) {
+  for (GLuint program : {worldProgram, texturedWorldProgram, shadowProgram, flatProgram, uiPrograms[0], uiPrograms[1],
+                         uiPrograms[2], uiPrograms[3]}) {
     if (program != 0) glDeleteProgram(program);
   }
   regular.reset();
@@ -750,7 +772,9 @@ void RenderSystem::State::DrawUiBatches() {
   glBindBuffer(GL_ARRAY_BUFFER, uiBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices.size() * sizeof(UiVertex)), uiVertices.data(),
                GL_STREAM_DRAW);
+  GLuint current = 0;
   for (const UiBatch& batch : uiBatches) {
+    if (batch.program != current) glUseProgram(current = batch.program);
     glBindTexture(GL_TEXTURE_2D, batch.texture);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
     ++stats.drawCalls;
@@ -759,9 +783,9 @@ void RenderSystem::State::DrawUiBatches() {
 
 void RenderSystem::State::UiQuad(const ScreenRect& rect, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
                                  float mode, GLuint texture) {
-  // Rounded boxes sample nothing, so they join whatever batch is open.
-  if (uiBatches.empty() || (mode < 1.5f && texture != uiBatches.back().texture)) {
-    uiBatches.push_back({texture, uiVertices.size(), 0});
+  const GLuint program = uiPrograms[static_cast<std::size_t>(std::lround(mode))];
+  if (uiBatches.empty() || program != uiBatches.back().program || texture != uiBatches.back().texture) {
+    uiBatches.push_back({program, texture, uiVertices.size(), 0});
   }
   uiBatches.back().count += 6;
   if (mode > 0.5f) color = render::LinearToSrgb(color);
@@ -783,12 +807,30 @@ void RenderSystem::State::UiRoundedBox(const ScreenRect& rect, float radius, glm
   const float halfWidth = rect.width * 0.5f;
   const float halfHeight = rect.height * 0.5f;
   radius = std::min({radius, halfWidth, halfHeight});
-  const std::size_t first = uiVertices.size();
-  UiQuad(rect, {-halfWidth, -halfHeight}, {halfWidth, halfHeight}, color, 2.0f, whiteTexture);
-  for (std::size_t i = first; i < uiVertices.size(); ++i) {
-    uiVertices[i].shape[1] = halfWidth;
-    uiVertices[i].shape[2] = halfHeight;
-    uiVertices[i].shape[3] = radius;
+  if (radius < 1.0f) {
+    UiQuad(rect, {0.0f, 0.0f}, {0.0f, 0.0f}, color, 3.0f, whiteTexture);
+    return;
+  }
+  // Only the four corners need the distance field; the cross between them is one flat colour.
+  const float x0 = rect.x;
+  const float y0 = rect.y;
+  const float x1 = rect.x + rect.width;
+  const float y1 = rect.y + rect.height;
+  UiQuad({x0, y0 + radius, rect.width, rect.height - 2.0f * radius}, {}, {}, color, 3.0f, whiteTexture);
+  UiQuad({x0 + radius, y0, rect.width - 2.0f * radius, radius}, {}, {}, color, 3.0f, whiteTexture);
+  UiQuad({x0 + radius, y1 - radius, rect.width - 2.0f * radius, radius}, {}, {}, color, 3.0f, whiteTexture);
+  const glm::vec2 center = rect.Center();
+  for (const glm::vec2 corner : {glm::vec2(x0, y0), glm::vec2(x1 - radius, y0), glm::vec2(x0, y1 - radius),
+                                 glm::vec2(x1 - radius, y1 - radius)}) {
+    const std::size_t first = uiVertices.size();
+    // Texture coordinates carry the pixel's place relative to the box's centre.
+    UiQuad({corner.x, corner.y, radius, radius}, corner - center, corner + glm::vec2(radius) - center, color, 2.0f,
+           whiteTexture);
+    for (std::size_t i = first; i < uiVertices.size(); ++i) {
+      uiVertices[i].shape[1] = halfWidth;
+      uiVertices[i].shape[2] = halfHeight;
+      uiVertices[i].shape[3] = radius;
+    }
   }
 }
 
@@ -848,10 +890,12 @@ void RenderSystem::State::DrawUi() {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(uiProgram);
-  glUniform2f(Uniform(uiProgram, "uScreen"), static_cast<float>(std::max(Screen::Width(), 1)),
-              static_cast<float>(std::max(Screen::Height(), 1)));
-  glUniform1i(Uniform(uiProgram, "uTexture"), 0);
+  for (GLuint program : uiPrograms) {
+    glUseProgram(program);
+    glUniform2f(Uniform(program, "uScreen"), static_cast<float>(std::max(Screen::Width(), 1)),
+                static_cast<float>(std::max(Screen::Height(), 1)));
+    glUniform1i(Uniform(program, "uTexture"), 0);
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(uiVao);
   uiVertices.clear();
