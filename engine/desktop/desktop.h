@@ -185,7 +185,8 @@ class SdlAudioOutput final : public AudioOutput {
 
 // Initialises SDL's video (and events); false, with the reason, when there is no display.
 bool InitDesktopVideo(std::string& error);
-// True when a window could be opened here (a display exists); leaves SDL as it found it.
+// True when a window could be opened here (a display exists). When there is one, SDL's video
+// stays initialised for InitDesktopVideo (ShutdownDesktop ends it); when not, SDL is left as it was.
 bool DisplayAvailable();
 void ShutdownDesktop();
 

@@ -25,6 +25,7 @@ bool InitDesktopVideo(std::string& error) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;  // DisplayAvailable found the display
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
     return false;
@@ -33,11 +34,27 @@ bool InitDesktopVideo(std::string& error) {
 }
 
 bool DisplayAvailable() {
-  const bool wasInitialised = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-  if (wasInitialised) return true;
-  const bool available = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  if (available) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return available;
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+  // A desktop session names its display; without one there is nothing to probe (and SDL's
+  // Wayland probe would only print an error about the runtime folder).
+  const auto named = [](const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && *value != '\0';
+  };
+  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY") && !named("SDL_VIDEODRIVER")) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  // With no display SDL falls back to its offscreen driver, which shows nothing: that is no
+  // desktop, unless it was asked for by name (SDL_VIDEODRIVER=offscreen, as benchmarks do).
+  const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  const bool invisible = driver == "offscreen" || driver == "dummy";
+  if (invisible && (requested == nullptr || driver != requested)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return false;
+  }
+  // A display found stays open for the window that follows (ShutdownDesktop closes it), which
+  // spares the game connecting to it twice at start.
+  return true;
 }
 
 void ShutdownDesktop() { SDL_Quit(); }
