@@ -20,8 +20,11 @@ struct OutsideSubset {};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// Strips a comment (a '#' at the start or after a blank, outside quotes) and trailing blanks.
-std::string_view StripComment(std::string_view text) {
+// Calls visit(index) for each character outside quoted scalars until it returns false. A quote
+// opens a quoted scalar only at a scalar's start; elsewhere it is text. An open quote at the end
+// leaves the subset.
+template <class Visit>
+void ScanUnquoted(std::string_view text, Visit&& visit) {
   char quote = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -29,14 +32,23 @@ std::string_view StripComment(std::string_view text) {
       if (c == '\\' && quote == '"') ++i;
       else if (c == quote) quote = 0;
     } else if (c == '"' || c == '\'') {
-      // A quote opens a quoted scalar only at a scalar's start; elsewhere it is text.
-      if (i == 0 || text[i - 1] == ' ' || text[i - 1] == '[' || text[i - 1] == ',') quote = c;
-    } else if (c == '#' && (i == 0 || IsBlank(text[i - 1]))) {
-      text = text.substr(0, i);
-      break;
+      if (i == 0 || text[i - 1] == ' ' || text[i - 1] == '[' || text[i - 1] == '{' || text[i - 1] == ',') quote = c;
+    } else if (!visit(i)) {
+      return;
     }
   }
   if (quote != 0) GiveUp();
+}
+
+// Strips a comment (a '#' at the start or after a blank, outside quotes) and trailing blanks.
+std::string_view StripComment(std::string_view text) {
+  std::size_t end = text.size();
+  ScanUnquoted(text, [&](std::size_t i) {
+    if (text[i] != '#' || (i > 0 && !IsBlank(text[i - 1]))) return true;
+    end = i;
+    return false;
+  });
+  text = text.substr(0, end);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
 }
@@ -350,20 +362,11 @@ class Reader {
 
   static int BracketDepth(std::string_view text) {
     int depth = 0;
-    char quote = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      if (quote != 0) {
-        if (c == '\\' && quote == '"') ++i;
-        else if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '[' || c == '{') {
-        ++depth;
-      } else if (c == ']' || c == '}') {
-        --depth;
-      }
-    }
+    ScanUnquoted(text, [&](std::size_t i) {
+      if (text[i] == '[' || text[i] == '{') ++depth;
+      if (text[i] == ']' || text[i] == '}') --depth;
+      return true;
+    });
     return depth;
   }
 
