@@ -2,9 +2,14 @@
 //   * StoryFrame: a story-scene-sized frame, 150 objects of about 30k triangles under a
 //     directional light, with blob shadows, sprites and a full UI (button bar, dialogue box with
 //     text, slider). Goals: at most 150 draw calls, and at most 1.3x the time of
-//   * FlatReference: a bare clear-and-draw of the same triangles with a flat shader, one draw
-//     per object, measured in the same run. RendererOverhead reports the ratio of the two,
-//     timed frame for frame side by side.
+//   * FlatReference: a bare clear-and-draw of the same triangles with a flat shader, measured
+//     in the same run: every triangle the story frame submits (meshes, blob-shadow quads,
+//     sprite quads, the room when there is one, and the UI's picture, panel, corner and glyph
+//     quads) drawn in one uniform colour, no texture, no light, no blending; the world with
+//     the frame's depth test and culling (shadows and sprites double-sided, no depth write),
+//     one draw per object; the UI in screen space with no depth test, in one draw.
+//     RendererOverhead reports the ratio of the two, timed frame for frame side by side, with
+//     both frames' triangle counts (it fails if they differ).
 //   * StartToFirstFrame: from nothing to the first presented frame of the game: SDL's video
 //     (offscreen driver), the window and GL context, the engine with every service, the
 //     renderer, the first scene loaded and drawn, the frame presented. Goal: at most 250 ms.
@@ -159,12 +164,14 @@ struct StoryFixture {
     return options;
   }()};
   engine::RenderSystem* renderer = nullptr;
+  int triangles = 0;  // what the story frame draws
   StoryFixture() {
     renderer = engine::InstallRender(harness.GetEngine(), engine::RenderSystemDef{.fontFile = {}, .room = {},
                                                                                   .drawEveryFrame = false});
     BuildStoryScene(harness);
     renderer->DrawFrame();  // textures and glyph atlases are made on the first frame
     glFinish();
+    triangles = renderer->LastFrameStats().triangles;
   }
 };
 
@@ -189,8 +196,10 @@ void FlatReference(benchmark::State& state) {
     story.renderer->DrawFlatReference();
     glFinish();
   }
-  state.counters["draw_calls"] = story.renderer->LastFrameStats().drawCalls;
-  state.counters["triangles"] = story.renderer->LastFrameStats().triangles;
+  const engine::RenderStats& stats = story.renderer->LastFrameStats();
+  if (stats.triangles != story.triangles) return state.SkipWithError("the yardstick draws other triangles than the frame");
+  state.counters["draw_calls"] = stats.drawCalls;
+  state.counters["triangles"] = stats.triangles;
 }
 BENCHMARK(FlatReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -201,16 +210,23 @@ void RendererOverhead(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Clock::duration full{};
   Clock::duration flat{};
+  int frameTriangles = 0;
+  int flatTriangles = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     story.renderer->DrawFrame();
     glFinish();
     const auto middle = Clock::now();
+    frameTriangles = story.renderer->LastFrameStats().triangles;
     story.renderer->DrawFlatReference();
     glFinish();
     full += middle - start;
     flat += Clock::now() - middle;
+    flatTriangles = story.renderer->LastFrameStats().triangles;
   }
+  if (frameTriangles != flatTriangles) return state.SkipWithError("the yardstick draws other triangles than the frame");
+  state.counters["triangles"] = frameTriangles;
+  state.counters["flat_triangles"] = flatTriangles;
   state.counters["renderer_ms"] = std::chrono::duration<double, std::milli>(full).count() / state.iterations();
   state.counters["flat_ms"] = std::chrono::duration<double, std::milli>(flat).count() / state.iterations();
   state.counters["ratio"] = std::chrono::duration<double>(full).count() / std::chrono::duration<double>(flat).count();

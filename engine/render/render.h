@@ -71,8 +71,10 @@ class RenderSystem final : public EngineSystem {
 
   void SetDrawEveryFrame(bool draw);
 
-  // Bare clear-and-draw of the current frame's mesh triangles with a flat shader and one draw
-  // per object, as a yardstick for the renderer's own overhead (benchmarks only).
+  // A yardstick for the renderer's own overhead (benchmarks only): clears and redraws every
+  // triangle the last DrawFrame submitted (room, meshes, blob shadows, sprites, then the UI's
+  // quads and glyphs in screen space) with one flat colour, no texture, light or blending, one
+  // draw per world object and one for the whole UI. Its stats count the same triangles.
   void DrawFlatReference();
 
   struct State;

@@ -121,6 +121,12 @@ layout(location = 0) in vec3 aPosition;
 uniform mat4 uModelViewProjection;
 void main() { gl_Position = uModelViewProjection * vec4(aPosition, 1.0); }
 )";
+// The yardstick's UI: the same pixel positions as the UI's quads, nothing else.
+constexpr const char* kFlatUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+uniform vec2 uScreen;
+void main() { gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0); }
+)";
 constexpr const char* kFlatFragment = R"(
 uniform vec4 uColor;
 out vec4 fragColor;
@@ -275,6 +281,7 @@ struct RenderSystem::State {
   GLuint texturedWorldProgram = 0;
   GLuint shadowProgram = 0;
   GLuint flatProgram = 0;
+  GLuint flatUiProgram = 0;
   std::array<GLuint, 4> uiPrograms{};  // by quad kind: image, text, rounded corner, flat
   std::unordered_map<std::string, GLint> uniforms;  // "program:name" -> location
 
@@ -286,6 +293,7 @@ struct RenderSystem::State {
   std::unordered_map<std::string, GLuint> cardTextures;  // room cards by name
 
   GLuint uiVao = 0;
+  GLuint flatUiVao = 0;  // the UI's vertex buffer, positions only
   GLuint uiBuffer = 0;
   std::vector<UiVertex> uiVertices;
   std::vector<UiBatch> uiBatches;
@@ -301,6 +309,7 @@ struct RenderSystem::State {
   std::vector<Instance> uploads;
   std::vector<Batch> opaqueBatches;
   std::vector<Batch> transparentBatches;
+  std::size_t shadowFirst = 0;  // where the blob shadows start in `uploads`
 
   GLint Uniform(GLuint program, const char* name) {
     const std::string key = std::to_string(program) + ":" + name;
@@ -341,11 +350,13 @@ bool RenderSystem::State::Create() {
                                       textured + render::kSrgbGlsl + kWorldFragment);
   shadowProgram = BuildProgram("shadow", textured + kWorldVertex, std::string(render::kSrgbGlsl) + kShadowFragment);
   flatProgram = BuildProgram("flat", kFlatVertex, kFlatFragment);
+  flatUiProgram = BuildProgram("flat ui", kFlatUiVertex, kFlatFragment);
   uiPrograms[0] = BuildProgram("ui image", kUiVertex, std::string(render::kSrgbGlsl) + kUiImageFragment);
   uiPrograms[1] = BuildProgram("ui text", kUiVertex, kUiTextFragment);
   uiPrograms[2] = BuildProgram("ui box", kUiVertex, kUiBoxFragment);
   uiPrograms[3] = BuildProgram("ui flat", kUiVertex, kUiFlatFragment);
-  for (GLuint program : {worldProgram, texturedWorldProgram, shadowProgram, flatProgram, uiPrograms[0], uiPrograms[1],
+  for (GLuint program : {worldProgram, texturedWorldProgram, shadowProgram, flatProgram, flatUiProgram, uiPrograms[0],
+                         uiPrograms[1],
                          uiPrograms[2], uiPrograms[3]}) {
     if (program == 0) return false;
   }
@@ -373,6 +384,10 @@ bool RenderSystem::State::Create() {
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, shape)));
+  glGenVertexArrays(1, &flatUiVao);
+  glBindVertexArray(flatUiVao);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, position)));
   glBindVertexArray(0);
 
   const std::filesystem::path fontFile = def.fontFile.empty() ? DefaultFontFile() : def.fontFile;
@@ -447,7 +462,9 @@ void RenderSystem::State::Destroy() {
   if (instanceBuffer != 0) glDeleteBuffers(1, &instanceBuffer);
   if (uiBuffer != 0) glDeleteBuffers(1, &uiBuffer);
   if (uiVao != 0) glDeleteVertexArrays(1, &uiVao);
-  for (GLuint program : {worldProgram, texturedWorldProgram, shadowProgram, flatProgram, uiPrograms[0], uiPrograms[1],
+  if (flatUiVao != 0) glDeleteVertexArrays(1, &flatUiVao);
+  for (GLuint program : {worldProgram, texturedWorldProgram, shadowProgram, flatProgram, flatUiProgram, uiPrograms[0],
+                         uiPrograms[1],
                          uiPrograms[2], uiPrograms[3]}) {
     if (program != 0) glDeleteProgram(program);
   }
@@ -729,7 +746,7 @@ void RenderSystem::State::DrawWorld(const Camera& camera) {
 
   uploads.clear();
   PlanBatches(opaque, true, opaqueBatches);
-  const std::size_t shadowFirst = uploads.size();
+  shadowFirst = uploads.size();
   uploads.insert(uploads.end(), shadows.begin(), shadows.end());
   PlanBatches(transparent, false, transparentBatches);
   for (Instance& instance : uploads) {
@@ -778,6 +795,7 @@ void RenderSystem::State::DrawUiBatches() {
     glBindTexture(GL_TEXTURE_2D, batch.texture);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
     ++stats.drawCalls;
+    stats.triangles += static_cast<int>(batch.count / 3);
   }
 }
 
@@ -978,6 +996,14 @@ void RenderSystem::DrawFrame() {
   glClearColor(background.r, background.g, background.b, 1.0f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // What this frame submits is kept until the next one (the flat yardstick redraws it).
+  state.uploads.clear();
+  state.opaqueBatches.clear();
+  state.shadows.clear();
+  state.transparentBatches.clear();
+  state.shadowFirst = 0;
+  state.uiVertices.clear();
+  state.uiBatches.clear();
   if (camera != nullptr) {
     state.Gather(*camera);
     state.DrawWorld(*camera);
@@ -990,31 +1016,48 @@ void RenderSystem::DrawFlatReference() {
   State& state = *state_;
   state.stats = {};
   if (!state.valid) return;
-  glViewport(0, 0, std::max(Screen::Width(), 1), std::max(Screen::Height(), 1));
+  const int width = std::max(Screen::Width(), 1);
+  const int height = std::max(Screen::Height(), 1);
+  glViewport(0, 0, width, height);
   glClearColor(0.5f, 0.6f, 0.8f, 1.0f);
+  glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const Camera* camera = Camera::Main();
-  if (camera == nullptr) return;
-  const glm::mat4 viewProjection = camera->ViewProjectionMatrix();
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glUseProgram(state.flatProgram);
   const GLint mvp = state.Uniform(state.flatProgram, "uModelViewProjection");
-  const GLint color = state.Uniform(state.flatProgram, "uColor");
-  for (const auto& owned : Engine::Get().AllObjects()) {
-    const SceneObject& object = *owned;
-    if (object.IsAsset() || !object.ActiveInHierarchy()) continue;
-    const auto* renderer = object.GetComponent<MeshRenderer>();
-    if (renderer == nullptr || !renderer->Enabled()) continue;
-    const GpuMesh& mesh = state.meshes[static_cast<std::size_t>(renderer->mesh)];
-    const glm::mat4 matrix = viewProjection * object.GetTransform().LocalToWorld();
-    glUniformMatrix4fv(mvp, 1, GL_FALSE, glm::value_ptr(matrix));
-    glUniform4f(color, 0.8f, 0.5f, 0.5f, 1.0f);
-    glBindVertexArray(state.flatVaos[static_cast<std::size_t>(renderer->mesh)]);
-    glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+  glUniform4f(state.Uniform(state.flatProgram, "uColor"), 0.8f, 0.5f, 0.5f, 1.0f);
+  // One plain draw per object, its matrix as a uniform: the last frame's instances, as drawn.
+  const auto drawEach = [&](PrimitiveMesh kind, std::size_t first, std::size_t count) {
+    const auto index = static_cast<std::size_t>(kind);
+    const GLsizei indexCount = state.meshes[index].indexCount;
+    glBindVertexArray(state.flatVaos[index]);
+    for (std::size_t i = first; i < first + count; ++i) {
+      glUniformMatrix4fv(mvp, 1, GL_FALSE, state.uploads[i].model);
+      glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+      ++state.stats.drawCalls;
+      state.stats.triangles += indexCount / 3;
+    }
+  };
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  for (const Batch& batch : state.opaqueBatches) drawEach(batch.mesh, batch.first, batch.count);
+  // Shadows and sprites: depth-tested, both sides, no depth written, as in the frame.
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  drawEach(PrimitiveMesh::Quad, state.shadowFirst, state.shadows.size());
+  for (const Batch& batch : state.transparentBatches) drawEach(batch.mesh, batch.first, batch.count);
+  glDepthMask(GL_TRUE);
+  // The UI's triangles (pictures, panels, corners, glyphs) in screen space, in one draw.
+  if (!state.uiVertices.empty()) {
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(state.flatUiProgram);
+    glUniform2f(state.Uniform(state.flatUiProgram, "uScreen"), static_cast<float>(width), static_cast<float>(height));
+    glUniform4f(state.Uniform(state.flatUiProgram, "uColor"), 0.8f, 0.5f, 0.5f, 1.0f);
+    glBindVertexArray(state.flatUiVao);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(state.uiVertices.size()));
     ++state.stats.drawCalls;
-    state.stats.triangles += mesh.indexCount / 3;
+    state.stats.triangles += static_cast<int>(state.uiVertices.size() / 3);
   }
   glBindVertexArray(0);
 }
