@@ -230,7 +230,8 @@ struct GpuMesh {
 struct GpuTexture {
   std::weak_ptr<const Texture> source;
   GLuint name = 0;
-  bool translucent = false;
+  bool translucent = false;  // pixels clearly see-through (alpha under 250)
+  bool opaque = true;        // every pixel fully opaque
   bool mipmapped = false;
 };
 
@@ -256,6 +257,7 @@ struct Batch {
 struct UiBatch {
   GLuint program;
   GLuint texture;
+  bool blend;
   std::size_t first;
   std::size_t count;
 };
@@ -325,8 +327,10 @@ struct RenderSystem::State {
   void CreateMeshes();
   // The GL texture of a picture, uploaded on first use. The world asks for mipmaps (pictures
   // seen small and at a slant); the UI draws pictures near their own size and does without,
-  // which keeps a big first screen quick to show.
-  GLuint TextureFor(const std::shared_ptr<Texture>& texture, bool mipmaps, bool* translucent);
+  // which keeps a big first screen quick to show. `translucent`: some pixels clearly
+  // see-through; `opaque`: every pixel fully opaque.
+  GLuint TextureFor(const std::shared_ptr<Texture>& texture, bool mipmaps, bool* translucent,
+                    bool* opaque = nullptr);
   GLuint CardTexture(const RoomCard& card);
 
   void Gather(const Camera& camera);
@@ -336,8 +340,9 @@ struct RenderSystem::State {
   void DrawBatches(const std::vector<Batch>& batches);
   void DrawInstances(PrimitiveMesh mesh, std::size_t first, std::size_t count);
   void DrawUi();
+  // `translucentTexture`: the picture has see-through pixels (pictures only).
   void UiQuad(const ScreenRect& rect, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color, float mode,
-              GLuint texture);
+              GLuint texture, bool translucentTexture = false);
   void UiRoundedBox(const ScreenRect& rect, float radius, glm::vec4 color);
   void UiText(const UiDrawItem& item);
   void DrawUiBatches();
@@ -501,10 +506,12 @@ GLuint UploadRgba(int width, int height, const std::uint8_t* pixels, bool repeat
 
 }  // namespace
 
-GLuint RenderSystem::State::TextureFor(const std::shared_ptr<Texture>& texture, bool mipmaps, bool* translucent) {
+GLuint RenderSystem::State::TextureFor(const std::shared_ptr<Texture>& texture, bool mipmaps, bool* translucent,
+                                       bool* opaque) {
   if (!texture || texture->width <= 0 || texture->height <= 0 ||
       texture->pixels.size() < static_cast<std::size_t>(texture->width) * texture->height * 4) {
     if (translucent) *translucent = false;
+    if (opaque) *opaque = true;
     return whiteTexture;
   }
   auto it = textures.find(texture.get());
@@ -520,6 +527,7 @@ GLuint RenderSystem::State::TextureFor(const std::shared_ptr<Texture>& texture, 
     gpu.name = UploadRgba(texture->width, texture->height, texture->pixels.data(), true, mipmaps);
     gpu.mipmapped = mipmaps;
     for (std::size_t i = 3; i < texture->pixels.size(); i += 4) {
+      if (texture->pixels[i] < 255) gpu.opaque = false;
       if (texture->pixels[i] < 250) {
         gpu.translucent = true;
         break;
@@ -532,6 +540,7 @@ GLuint RenderSystem::State::TextureFor(const std::shared_ptr<Texture>& texture, 
     it->second.mipmapped = true;
   }
   if (translucent) *translucent = it->second.translucent;
+  if (opaque) *opaque = it->second.opaque;
   return it->second.name;
 }
 
@@ -690,7 +699,11 @@ void RenderSystem::State::DrawInstances(PrimitiveMesh meshKind, std::size_t firs
 
 void RenderSystem::State::PlanBatches(std::vector<WorldItem>& items, bool sortByKey, std::vector<Batch>& batches) {
   batches.clear();
-  const auto key = [](const WorldItem& item) { return std::make_tuple(item.lit, item.texture, item.mesh); };
+  // Planes (floors, table tops, walls) go last: they cover the most pixels and hide nothing that
+  // stands on them, so the depth test spares the shading of what the things on them cover.
+  const auto key = [](const WorldItem& item) {
+    return std::make_tuple(item.mesh == PrimitiveMesh::Plane, item.lit, item.texture, item.mesh);
+  };
   if (sortByKey) {
     // Within a batch near things go first, so the depth test spares the shading of what they hide.
     std::stable_sort(items.begin(), items.end(), [&](const WorldItem& a, const WorldItem& b) {
@@ -790,8 +803,14 @@ void RenderSystem::State::DrawUiBatches() {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices.size() * sizeof(UiVertex)), uiVertices.data(),
                GL_STREAM_DRAW);
   GLuint current = 0;
+  bool blending = true;
   for (const UiBatch& batch : uiBatches) {
     if (batch.program != current) glUseProgram(current = batch.program);
+    // Blending reads back every pixel it writes; quads that hide what is under them skip it.
+    if (batch.blend != blending) {
+      if ((blending = batch.blend)) glEnable(GL_BLEND);
+      else glDisable(GL_BLEND);
+    }
     glBindTexture(GL_TEXTURE_2D, batch.texture);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
     ++stats.drawCalls;
@@ -800,10 +819,15 @@ void RenderSystem::State::DrawUiBatches() {
 }
 
 void RenderSystem::State::UiQuad(const ScreenRect& rect, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
-                                 float mode, GLuint texture) {
-  const GLuint program = uiPrograms[static_cast<std::size_t>(std::lround(mode))];
-  if (uiBatches.empty() || program != uiBatches.back().program || texture != uiBatches.back().texture) {
-    uiBatches.push_back({program, texture, uiVertices.size(), 0});
+                                 float mode, GLuint texture, bool translucentTexture) {
+  const auto kind = static_cast<std::size_t>(std::lround(mode));
+  const GLuint program = uiPrograms[kind];
+  // Glyphs and rounded corners fade out at their edges; pictures and flat quads cover their
+  // rectangle unless they or their colour are see-through.
+  const bool blend = kind == 1 || kind == 2 || translucentTexture || color.a < 0.999f;
+  if (uiBatches.empty() || program != uiBatches.back().program || texture != uiBatches.back().texture ||
+      blend != uiBatches.back().blend) {
+    uiBatches.push_back({program, texture, blend, uiVertices.size(), 0});
   }
   uiBatches.back().count += 6;
   if (mode > 0.5f) color = render::LinearToSrgb(color);
@@ -934,7 +958,8 @@ void RenderSystem::State::DrawUi() {
       continue;
     }
     ScreenRect rect = item.rect;
-    const GLuint texture = TextureFor(item.sprite, false, nullptr);
+    bool opaque = true;
+    const GLuint texture = TextureFor(item.sprite, false, nullptr, &opaque);
     if (item.preserveAspect && item.sprite && item.sprite->width > 0 && item.sprite->height > 0) {
       const float aspect = static_cast<float>(item.sprite->width) / static_cast<float>(item.sprite->height);
       if (rect.width / std::max(rect.height, 1e-3f) > aspect) {
@@ -947,7 +972,7 @@ void RenderSystem::State::DrawUi() {
         rect.height = height;
       }
     }
-    UiQuad(rect, {0.0f, 0.0f}, {1.0f, 1.0f}, item.color, 0.0f, texture);
+    UiQuad(rect, {0.0f, 0.0f}, {1.0f, 1.0f}, item.color, 0.0f, texture, !opaque);
   }
   DrawUiBatches();
   glBindVertexArray(0);
