@@ -222,6 +222,45 @@ TEST_F(RenderTest, UiTextIsDrawnInsideItsRectangleOverTheImage) {
   EXPECT_EQ(At(kWidth - 3, 3).r, 0);
 }
 
+TEST_F(RenderTest, SeeThroughUiBlendsOverAnOpaquePanelAndOpaqueUiCoversIt) {
+  Load(R"(
+  - name: Canvas
+    components:
+      - type: Canvas
+    children:
+      - name: Red
+        components:
+          - type: Image
+            color: [1, 0, 0, 1]
+      - name: Veil
+        components:
+          - type: UiRect
+            anchorMin: [0.5, 0]
+            anchorMax: [1, 0.5]
+            sizeDelta: [0, 0]
+          - type: Image
+            color: [1, 1, 1, 0.5]
+      - name: Cover
+        components:
+          - type: UiRect
+            anchorMin: [0.5, 0.5]
+            anchorMax: [1, 1]
+            sizeDelta: [0, 0]
+          - type: Image
+            color: [1, 1, 1, 1]
+)");
+  Draw();
+  const Rgb plain = At(kWidth / 4, kHeight / 2);
+  const Rgb veiled = At(3 * kWidth / 4, kHeight / 4);
+  const Rgb covered = At(3 * kWidth / 4, 3 * kHeight / 4);
+  EXPECT_EQ(plain.g, 0);
+  EXPECT_GT(plain.r, 250);
+  EXPECT_GT(veiled.r, 250);
+  EXPECT_GT(veiled.g, 60) << "the half-transparent white lets the red through, lightened";
+  EXPECT_LT(veiled.g, 200);
+  EXPECT_GT(covered.g, 250) << "an opaque picture hides what is under it";
+}
+
 TEST_F(RenderTest, WrappedLinesStayInsideTheWidthAndKeepEveryWord) {
   auto font = render::Font::Load(DefaultFontFile());
   ASSERT_NE(font, nullptr);
