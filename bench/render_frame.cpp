@@ -9,7 +9,9 @@
 //     the frame's depth test and culling (shadows and sprites double-sided, no depth write),
 //     one draw per object; the UI in screen space with no depth test, in one draw.
 //     RendererOverhead reports the ratio of the two, timed frame for frame side by side, with
-//     both frames' triangle counts (it fails if they differ).
+//     both frames' triangle counts (it fails if they differ), and for each how long submitting
+//     took (llvmpipe shades vertices and bins triangles on the calling thread; its rasteriser
+//     threads do the rest when the frame is finished).
 //   * StartToFirstFrame: from nothing to the first presented frame of the game: SDL's video
 //     (offscreen driver), the window and GL context, the engine with every service, the
 //     renderer, the first scene loaded and drawn, the frame presented. Goal: at most 250 ms.
@@ -208,27 +210,41 @@ void RendererOverhead(benchmark::State& state) {
   if (Context() == nullptr) return state.SkipWithError("no EGL context");
   StoryFixture story;
   using Clock = std::chrono::steady_clock;
+  // Submitting is the calling thread's work (llvmpipe shades vertices and bins triangles
+  // there); finishing is the rasteriser threads' work on the binned frame.
   Clock::duration full{};
   Clock::duration flat{};
+  Clock::duration fullSubmit{};
+  Clock::duration flatSubmit{};
   int frameTriangles = 0;
   int flatTriangles = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     story.renderer->DrawFrame();
+    const auto submitted = Clock::now();
     glFinish();
     const auto middle = Clock::now();
     frameTriangles = story.renderer->LastFrameStats().triangles;
     story.renderer->DrawFlatReference();
+    const auto flatSubmitted = Clock::now();
     glFinish();
+    const auto end = Clock::now();
     full += middle - start;
-    flat += Clock::now() - middle;
+    flat += end - middle;
+    fullSubmit += submitted - start;
+    flatSubmit += flatSubmitted - middle;
     flatTriangles = story.renderer->LastFrameStats().triangles;
   }
   if (frameTriangles != flatTriangles) return state.SkipWithError("the yardstick draws other triangles than the frame");
+  const auto perFrame = [&](Clock::duration total) {
+    return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
+  };
   state.counters["triangles"] = frameTriangles;
   state.counters["flat_triangles"] = flatTriangles;
-  state.counters["renderer_ms"] = std::chrono::duration<double, std::milli>(full).count() / state.iterations();
-  state.counters["flat_ms"] = std::chrono::duration<double, std::milli>(flat).count() / state.iterations();
+  state.counters["renderer_ms"] = perFrame(full);
+  state.counters["renderer_submit_ms"] = perFrame(fullSubmit);
+  state.counters["flat_ms"] = perFrame(flat);
+  state.counters["flat_submit_ms"] = perFrame(flatSubmit);
   state.counters["ratio"] = std::chrono::duration<double>(full).count() / std::chrono::duration<double>(flat).count();
 }
 BENCHMARK(RendererOverhead)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -20,6 +20,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/graphics/graphics.h"
 #include "engine/render/gl_util.h"
+#include "engine/render/mipmaps.h"
 #include "engine/render/render.h"
 #include "engine/render/text.h"
 #include "engine/ui/ui.h"
@@ -481,9 +482,17 @@ void RenderSystem::State::Destroy() {
 
 namespace {
 
-void AddMipmaps(GLuint name) {
+// Uploads the picture's smaller levels (see mipmaps.h for why they are not the driver's).
+void AddMipmaps(GLuint name, int width, int height, const std::uint8_t* pixels) {
   glBindTexture(GL_TEXTURE_2D, name);
-  glGenerateMipmap(GL_TEXTURE_2D);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  GLint level = 0;
+  for (const render::MipLevel& mip : render::BuildMipChain(width, height, pixels)) {
+    glTexImage2D(GL_TEXTURE_2D, ++level, GL_SRGB8_ALPHA8, mip.width, mip.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 mip.pixels.data());
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 }
 
@@ -497,7 +506,7 @@ GLuint UploadRgba(int width, int height, const std::uint8_t* pixels, bool repeat
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  if (mipmaps) AddMipmaps(name);
+  if (mipmaps) AddMipmaps(name, width, height, pixels);
   const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -536,7 +545,7 @@ GLuint RenderSystem::State::TextureFor(const std::shared_ptr<Texture>& texture, 
     it = textures.emplace(texture.get(), gpu).first;
   }
   if (mipmaps && !it->second.mipmapped) {
-    AddMipmaps(it->second.name);
+    AddMipmaps(it->second.name, texture->width, texture->height, texture->pixels.data());
     it->second.mipmapped = true;
   }
   if (translucent) *translucent = it->second.translucent;

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/camera/camera.h"
 #include "engine/harness/harness.h"
 
 #ifdef REDHOOD_HAS_RENDER
+#include "engine/render/mipmaps.h"
 #include "engine/render/render.h"
 #include "engine/render/text.h"
 #include "tests/engine/render/keep_gl_driver.h"
@@ -294,6 +297,40 @@ TEST(RenderText, Utf8DecodesCyrillicAndReplacesMalformedBytes) {
   EXPECT_EQ(render::DecodeUtf8("a\xff" "b"), std::u32string(U"a\uFFFDb"));
   EXPECT_EQ(render::DecodeUtf8("\xd0"), std::u32string(U"\uFFFD"));          // cut short
   EXPECT_EQ(render::DecodeUtf8("\xc0\xaf"), std::u32string(U"\uFFFD\uFFFD"));  // overlong
+}
+
+// Smaller levels average in linear light and by coverage: a plain byte average would make a
+// black-and-white check too dark (128 instead of 188) and sprite edges fringed with black.
+TEST(RenderMipmaps, LevelsAverageInLinearLightWeightedByCoverage) {
+  struct Case {
+    const char* what;
+    int width, height;
+    std::vector<std::uint8_t> pixels;
+    std::array<int, 4> smallest;  // the 1 x 1 level
+  };
+  const std::vector<Case> cases = {
+      {"black and white", 2, 1, {0, 0, 0, 255, 255, 255, 255, 255}, {188, 188, 188, 255}},
+      {"red beside see-through black", 2, 1, {255, 0, 0, 255, 0, 0, 0, 0}, {255, 0, 0, 128}},
+      {"odd width folds the last column in", 3, 1, {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255},
+       {156, 156, 156, 255}},
+      {"all see-through", 2, 2, std::vector<std::uint8_t>(16, 0), {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto chain = render::BuildMipChain(c.width, c.height, c.pixels.data());
+    ASSERT_FALSE(chain.empty());
+    const render::MipLevel& last = chain.back();
+    ASSERT_EQ(last.width, 1);
+    ASSERT_EQ(last.height, 1);
+    for (int channel = 0; channel < 4; ++channel) EXPECT_NEAR(last.pixels[channel], c.smallest[channel], 1) << channel;
+  }
+  // Each level halves the one above, rounding down, until 1 x 1.
+  const std::vector<std::uint8_t> picture(5 * 3 * 4, 200);
+  const auto chain = render::BuildMipChain(5, 3, picture.data());
+  ASSERT_EQ(chain.size(), 2u);
+  EXPECT_EQ(std::make_pair(chain[0].width, chain[0].height), std::make_pair(2, 1));
+  EXPECT_EQ(std::make_pair(chain[1].width, chain[1].height), std::make_pair(1, 1));
+  EXPECT_TRUE(render::BuildMipChain(1, 1, picture.data()).empty());
 }
 
 }  // namespace
