@@ -12,9 +12,13 @@
 //     both frames' triangle counts (it fails if they differ), and for each how long submitting
 //     took (llvmpipe shades vertices and bins triangles on the calling thread; its rasteriser
 //     threads do the rest when the frame is finished).
-//   * StartToFirstFrame: from nothing to the first presented frame of the game: SDL's video
-//     (offscreen driver), the window and GL context, the engine with every service, the
-//     renderer, the first scene loaded and drawn, the frame presented. Goal: at most 250 ms.
+//   * ProcessStartToFirstFrame: the game itself, started as a process (SDL's offscreen video
+//     driver, no sound device), timed from just before it is started to its log line saying
+//     the first frame is on screen. Goal: at most 250 ms. Run with Mesa's shader cache (as every
+//     start after the first one is) and without it (the first start after installing).
+//   * StartToFirstFrame: the same inside this process, without loading the program: SDL's
+//     video, the window and GL context, the engine with every service, the renderer, the first
+//     scene loaded and drawn, the frame presented.
 //   * HeadlessSceneMemory: peak memory of a headless run through a story scene. Goal: 150 MB.
 #include <benchmark/benchmark.h>
 
@@ -22,9 +26,17 @@
 #include <epoxy/gl.h>
 #include <sys/resource.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/camera/camera.h"
 #include "engine/core/scene_object.h"
@@ -248,6 +260,85 @@ void RendererOverhead(benchmark::State& state) {
   state.counters["ratio"] = std::chrono::duration<double>(full).count() / std::chrono::duration<double>(flat).count();
 }
 BENCHMARK(RendererOverhead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef REDHOOD_GAME_BINARY
+extern "C" char** environ;
+
+// Starts the game for one frame and returns the milliseconds until it says its first frame is on
+// screen, or a negative number when it never does.
+double TimeToFirstFrame(bool shaderCache, std::string& error) {
+  const std::filesystem::path data = std::filesystem::temp_directory_path() / "redhood-bench-process";
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view line(*entry);
+    if (line.starts_with("SDL_VIDEODRIVER=") || line.starts_with("SDL_AUDIODRIVER=") ||
+        line.starts_with("MESA_SHADER_CACHE_DISABLE=")) {
+      continue;
+    }
+    environment.emplace_back(line);
+  }
+  environment.emplace_back("SDL_VIDEODRIVER=offscreen");
+  environment.emplace_back("SDL_AUDIODRIVER=dummy");
+  if (!shaderCache) environment.emplace_back("MESA_SHADER_CACHE_DISABLE=true");
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string binary = REDHOOD_GAME_BINARY;
+  std::string frames = "--frames";
+  std::string one = "1";
+  std::string dataDir = "--data-dir";
+  std::string dataPath = data.string();
+  char* argv[] = {binary.data(), frames.data(), one.data(), dataDir.data(), dataPath.data(), nullptr};
+
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) {
+    error = "no pipe";
+    return -1.0;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, binary.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  double milliseconds = -1.0;
+  if (spawned == 0) {
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+      output.append(buffer, static_cast<std::size_t>(got));
+      if (milliseconds < 0.0 && output.find("first frame on screen") != std::string::npos) {
+        milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (milliseconds < 0.0) error = "the game showed no frame: " + output.substr(0, 300);
+  } else {
+    error = std::string("cannot start the game: ") + std::strerror(spawned);
+  }
+  close(pipeEnds[0]);
+  return milliseconds;
+}
+
+void ProcessStartToFirstFrame(benchmark::State& state) {
+  const bool shaderCache = state.range(0) == 1;
+  state.SetLabel(shaderCache ? "shader cache" : "no shader cache");
+  double total = 0.0;
+  for (auto _ : state) {
+    std::string error;
+    const double milliseconds = TimeToFirstFrame(shaderCache, error);
+    if (milliseconds < 0.0) return state.SkipWithError(error.c_str());
+    state.SetIterationTime(milliseconds / 1000.0);
+    total += milliseconds;
+  }
+  state.counters["first_frame_ms"] = total / static_cast<double>(state.iterations());
+}
+BENCHMARK(ProcessStartToFirstFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+#endif
 
 void StartToFirstFrame(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);

@@ -27,6 +27,10 @@ namespace {
 // not jump ahead.
 constexpr double kLongestFrameSeconds = 0.1;
 
+// Taken while the program starts, before main: how long the window stays empty is counted from
+// here.
+const auto kProgramStarted = std::chrono::steady_clock::now();
+
 // The virtual room shows behind the scenes that look at it through an AR back-end; menus and
 // story intros have their own backgrounds.
 const engine::VirtualRoom* RoomBehindScene() {
@@ -169,6 +173,10 @@ int RunDesktop(const Options& options) {
       if (!WriteScreenshot(*options.screenshot, size.x, size.y, engine::ReadFramebuffer(size.x, size.y))) exitCode = 1;
     }
     window->Present();
+    if (frame == 0) {
+      const double waited = std::chrono::duration<double, std::milli>(Clock::now() - kProgramStarted).count();
+      engine::Log::Info("desktop: first frame on screen {:.0f} ms after start", waited);
+    }
     if (pacing > 0.0) {
       std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
                                                      std::chrono::duration<double>(pacing)));

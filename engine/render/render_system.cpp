@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -256,7 +257,7 @@ struct Batch {
 
 // A run of UI vertices drawn with one program and texture.
 struct UiBatch {
-  GLuint program;
+  std::size_t kind;  // which of the UI programs
   GLuint texture;
   bool blend;
   std::size_t first;
@@ -270,6 +271,31 @@ struct UiVertex {
   float shape[4];
 };
 
+// A shader program built the first time it is used: a first screen needs one or two of them,
+// and each costs a software driver milliseconds to compile.
+struct LazyProgram {
+  std::string name;
+  std::string vertex;
+  std::string fragment;
+  GLuint id = 0;
+  bool tried = false;
+
+  // The program, or 0 when it does not build (logged once).
+  GLuint Get() {
+    if (!tried) {
+      tried = true;
+      id = BuildProgram(name, vertex, fragment);
+    }
+    return id;
+  }
+  GLuint Id() const { return id; }
+  void Destroy() {
+    if (id != 0) glDeleteProgram(id);
+    id = 0;
+    tried = false;
+  }
+};
+
 }  // namespace
 
 // ---- state ----
@@ -280,12 +306,14 @@ struct RenderSystem::State {
   bool drawEveryFrame = true;
   RenderStats stats;
 
-  GLuint worldProgram = 0;          // untextured
-  GLuint texturedWorldProgram = 0;
-  GLuint shadowProgram = 0;
-  GLuint flatProgram = 0;
-  GLuint flatUiProgram = 0;
-  std::array<GLuint, 4> uiPrograms{};  // by quad kind: image, text, rounded corner, flat
+  LazyProgram worldProgram;  // untextured
+  LazyProgram texturedWorldProgram;
+  LazyProgram shadowProgram;
+  LazyProgram flatProgram;
+  LazyProgram flatUiProgram;
+  std::array<LazyProgram, 4> uiPrograms;  // by quad kind: image, text, rounded corner, flat
+  glm::vec3 toLight{0.0f, 1.0f, 0.0f};  // this frame's light
+  glm::vec3 lightColor{1.0f};
   std::unordered_map<std::string, GLint> uniforms;  // "program:name" -> location
 
   std::array<GpuMesh, 7> meshes{};
@@ -340,7 +368,15 @@ struct RenderSystem::State {
   void PlanBatches(std::vector<WorldItem>& items, bool sortByKey, std::vector<Batch>& batches);
   void DrawBatches(const std::vector<Batch>& batches);
   void DrawInstances(PrimitiveMesh mesh, std::size_t first, std::size_t count);
-  void DrawUi();
+  // The topmost UI item that hides the whole screen: a fade or a backdrop. Nothing drawn
+  // before it shows, so the frame starts at it; a plain colour is a clear, not a quad.
+  struct Backdrop {
+    std::optional<std::size_t> index;
+    bool plain = false;
+    glm::vec4 clearColor{};  // sRGB-encoded, for a plain one
+  };
+  Backdrop FindBackdrop();
+  void DrawUi(std::size_t first);
   // `translucentTexture`: the picture has see-through pixels (pictures only).
   void UiQuad(const ScreenRect& rect, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color, float mode,
               GLuint texture, bool translucentTexture = false);
@@ -351,21 +387,19 @@ struct RenderSystem::State {
 
 bool RenderSystem::State::Create() {
   const std::string textured = "#define TEXTURED\n";
-  worldProgram = BuildProgram("world", kWorldVertex, std::string(render::kSrgbGlsl) + kWorldFragment);
-  texturedWorldProgram = BuildProgram("textured world", textured + kWorldVertex,
-                                      textured + render::kSrgbGlsl + kWorldFragment);
-  shadowProgram = BuildProgram("shadow", textured + kWorldVertex, std::string(render::kSrgbGlsl) + kShadowFragment);
-  flatProgram = BuildProgram("flat", kFlatVertex, kFlatFragment);
-  flatUiProgram = BuildProgram("flat ui", kFlatUiVertex, kFlatFragment);
-  uiPrograms[0] = BuildProgram("ui image", kUiVertex, std::string(render::kSrgbGlsl) + kUiImageFragment);
-  uiPrograms[1] = BuildProgram("ui text", kUiVertex, kUiTextFragment);
-  uiPrograms[2] = BuildProgram("ui box", kUiVertex, kUiBoxFragment);
-  uiPrograms[3] = BuildProgram("ui flat", kUiVertex, kUiFlatFragment);
-  for (GLuint program : {worldProgram, texturedWorldProgram, shadowProgram, flatProgram, flatUiProgram, uiPrograms[0],
-                         uiPrograms[1],
-                         uiPrograms[2], uiPrograms[3]}) {
-    if (program == 0) return false;
-  }
+  const std::string srgb = render::kSrgbGlsl;
+  worldProgram = {"world", kWorldVertex, srgb + kWorldFragment};
+  texturedWorldProgram = {"textured world", textured + kWorldVertex, textured + srgb + kWorldFragment};
+  shadowProgram = {"shadow", textured + kWorldVertex, srgb + kShadowFragment};
+  flatProgram = {"flat", kFlatVertex, kFlatFragment};
+  flatUiProgram = {"flat ui", kFlatUiVertex, kFlatFragment};
+  uiPrograms[0] = {"ui image", kUiVertex, srgb + kUiImageFragment};
+  uiPrograms[1] = {"ui text", kUiVertex, kUiTextFragment};
+  uiPrograms[2] = {"ui box", kUiVertex, kUiBoxFragment};
+  uiPrograms[3] = {"ui flat", kUiVertex, kUiFlatFragment};
+  // The others are built when first drawn with; this one, which nearly every screen uses, tells
+  // at once whether the context speaks our shading language.
+  if (uiPrograms[0].Get() == 0) return false;
 
   glGenBuffers(1, &instanceBuffer);
   CreateMeshes();
@@ -469,11 +503,10 @@ void RenderSystem::State::Destroy() {
   if (uiBuffer != 0) glDeleteBuffers(1, &uiBuffer);
   if (uiVao != 0) glDeleteVertexArrays(1, &uiVao);
   if (flatUiVao != 0) glDeleteVertexArrays(1, &flatUiVao);
-  for (GLuint program : {worldProgram, texturedWorldProgram, shadowProgram, flatProgram, flatUiProgram, uiPrograms[0],
-                         uiPrograms[1],
-                         uiPrograms[2], uiPrograms[3]}) {
-    if (program != 0) glDeleteProgram(program);
+  for (LazyProgram* program : {&worldProgram, &texturedWorldProgram, &shadowProgram, &flatProgram, &flatUiProgram}) {
+    program->Destroy();
   }
+  for (LazyProgram& program : uiPrograms) program.Destroy();
   regular.reset();
   bold.reset();
 }
@@ -737,10 +770,16 @@ void RenderSystem::State::PlanBatches(std::vector<WorldItem>& items, bool sortBy
 
 void RenderSystem::State::DrawBatches(const std::vector<Batch>& batches) {
   for (const Batch& batch : batches) {
-    const GLuint program = batch.texture == whiteTexture ? worldProgram : texturedWorldProgram;
+    const GLuint program = (batch.texture == whiteTexture ? worldProgram : texturedWorldProgram).Get();
+    if (program == 0) continue;
     glUseProgram(program);
-    glBindTexture(GL_TEXTURE_2D, batch.texture);
+    glUniform1i(Uniform(program, "uTexture"), 0);
+    glUniform3fv(Uniform(program, "uToLight"), 1, glm::value_ptr(toLight));
+    glUniform3fv(Uniform(program, "uLightColor"), 1, glm::value_ptr(lightColor));
+    glUniform3f(Uniform(program, "uSkyAmbient"), 0.42f, 0.43f, 0.47f);
+    glUniform3f(Uniform(program, "uGroundAmbient"), 0.30f, 0.28f, 0.27f);
     glUniform1f(Uniform(program, "uLit"), batch.lit ? 1.0f : 0.0f);
+    glBindTexture(GL_TEXTURE_2D, batch.texture);
     DrawInstances(batch.mesh, batch.first, batch.count);
   }
 }
@@ -748,22 +787,14 @@ void RenderSystem::State::DrawBatches(const std::vector<Batch>& batches) {
 void RenderSystem::State::DrawWorld(const Camera& camera) {
   const glm::mat4 viewProjection = camera.ViewProjectionMatrix();
 
-  glm::vec3 toLight = glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f));
-  glm::vec3 lightColor(0.60f, 0.57f, 0.52f);
+  toLight = glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f));
+  lightColor = glm::vec3(0.60f, 0.57f, 0.52f);
   if (const Light* light = Engine::Get().FindObjectOfType<Light>(); light != nullptr && light->Enabled()) {
     const glm::vec3 direction = light->Direction();
     if (glm::length(direction) > 1e-4f) toLight = -glm::normalize(direction);
     lightColor = light->color * light->intensity * 0.6f;
   }
 
-  for (GLuint program : {worldProgram, texturedWorldProgram}) {
-    glUseProgram(program);
-    glUniform1i(Uniform(program, "uTexture"), 0);
-    glUniform3fv(Uniform(program, "uToLight"), 1, glm::value_ptr(toLight));
-    glUniform3fv(Uniform(program, "uLightColor"), 1, glm::value_ptr(lightColor));
-    glUniform3f(Uniform(program, "uSkyAmbient"), 0.42f, 0.43f, 0.47f);
-    glUniform3f(Uniform(program, "uGroundAmbient"), 0.30f, 0.28f, 0.27f);
-  }
   glActiveTexture(GL_TEXTURE0);
 
   uploads.clear();
@@ -789,8 +820,8 @@ void RenderSystem::State::DrawWorld(const Camera& camera) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  if (!shadows.empty()) {
-    glUseProgram(shadowProgram);
+  if (!shadows.empty() && shadowProgram.Get() != 0) {
+    glUseProgram(shadowProgram.Id());
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -4.0f);
     glDisable(GL_CULL_FACE);
@@ -814,7 +845,14 @@ void RenderSystem::State::DrawUiBatches() {
   GLuint current = 0;
   bool blending = true;
   for (const UiBatch& batch : uiBatches) {
-    if (batch.program != current) glUseProgram(current = batch.program);
+    const GLuint program = uiPrograms[batch.kind].Get();
+    if (program == 0) continue;
+    if (program != current) {
+      glUseProgram(current = program);
+      glUniform2f(Uniform(program, "uScreen"), static_cast<float>(std::max(Screen::Width(), 1)),
+                  static_cast<float>(std::max(Screen::Height(), 1)));
+      glUniform1i(Uniform(program, "uTexture"), 0);
+    }
     // Blending reads back every pixel it writes; quads that hide what is under them skip it.
     if (batch.blend != blending) {
       if ((blending = batch.blend)) glEnable(GL_BLEND);
@@ -830,13 +868,12 @@ void RenderSystem::State::DrawUiBatches() {
 void RenderSystem::State::UiQuad(const ScreenRect& rect, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
                                  float mode, GLuint texture, bool translucentTexture) {
   const auto kind = static_cast<std::size_t>(std::lround(mode));
-  const GLuint program = uiPrograms[kind];
   // Glyphs and rounded corners fade out at their edges; pictures and flat quads cover their
   // rectangle unless they or their colour are see-through.
   const bool blend = kind == 1 || kind == 2 || translucentTexture || color.a < 0.999f;
-  if (uiBatches.empty() || program != uiBatches.back().program || texture != uiBatches.back().texture ||
+  if (uiBatches.empty() || kind != uiBatches.back().kind || texture != uiBatches.back().texture ||
       blend != uiBatches.back().blend) {
-    uiBatches.push_back({program, texture, blend, uiVertices.size(), 0});
+    uiBatches.push_back({kind, texture, blend, uiVertices.size(), 0});
   }
   uiBatches.back().count += 6;
   if (mode > 0.5f) color = render::LinearToSrgb(color);
@@ -924,6 +961,13 @@ void RenderSystem::State::UiText(const UiDrawItem& item) {
 
 namespace {
 
+// True when the rectangle covers the whole screen.
+bool CoversScreen(const ScreenRect& rect) {
+  const auto width = static_cast<float>(Screen::Width());
+  const auto height = static_cast<float>(Screen::Height());
+  return rect.x <= 0.5f && rect.y <= 0.5f && rect.x + rect.width >= width - 0.5f && rect.y + rect.height >= height - 0.5f;
+}
+
 // True when the rectangle spans the whole width or height of the screen.
 bool CoversScreenSide(const ScreenRect& rect) {
   const auto width = static_cast<float>(Screen::Width());
@@ -934,24 +978,39 @@ bool CoversScreenSide(const ScreenRect& rect) {
 
 }  // namespace
 
-void RenderSystem::State::DrawUi() {
+RenderSystem::State::Backdrop RenderSystem::State::FindBackdrop() {
+  Backdrop backdrop;
   const UiSystem* ui = UiSystem::Find();
-  if (ui == nullptr || ui->DrawList().empty()) return;
+  if (ui == nullptr) return backdrop;
+  const UiDrawList& items = ui->DrawList();
+  for (std::size_t index = items.size(); index-- > 0;) {
+    const UiDrawItem& item = items[index];
+    if (item.kind != UiDrawItem::Kind::Image || item.debug || item.color.a < 0.999f || !CoversScreen(item.rect)) continue;
+    if (!item.sprite) return {index, true, render::LinearToSrgb(item.color)};
+    bool opaque = false;
+    TextureFor(item.sprite, false, nullptr, &opaque);
+    // A picture kept to its aspect may leave bands at the sides.
+    const bool fills = !item.preserveAspect || (item.sprite->width * static_cast<long long>(Screen::Height()) ==
+                                                 item.sprite->height * static_cast<long long>(Screen::Width()));
+    if (opaque && fills) return {index, false, {}};
+  }
+  return backdrop;
+}
+
+void RenderSystem::State::DrawUi(std::size_t first) {
+  const UiSystem* ui = UiSystem::Find();
+  if (ui == nullptr || ui->DrawList().size() <= first) return;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  for (GLuint program : uiPrograms) {
-    glUseProgram(program);
-    glUniform2f(Uniform(program, "uScreen"), static_cast<float>(std::max(Screen::Width(), 1)),
-                static_cast<float>(std::max(Screen::Height(), 1)));
-    glUniform1i(Uniform(program, "uTexture"), 0);
-  }
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(uiVao);
   uiVertices.clear();
   uiBatches.clear();
-  for (const UiDrawItem& item : ui->DrawList()) {
+  const UiDrawList& items = ui->DrawList();
+  for (std::size_t index = first; index < items.size(); ++index) {
+    const UiDrawItem& item = items[index];
     if (item.color.a <= 0.0f) continue;
     if (item.kind == UiDrawItem::Kind::Text) {
       UiText(item);
@@ -1026,7 +1085,9 @@ void RenderSystem::DrawFrame() {
   const int height = std::max(Screen::Height(), 1);
   glViewport(0, 0, width, height);
   const Camera* camera = Camera::Main();
-  const glm::vec4 background = render::LinearToSrgb(camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1));
+  const State::Backdrop backdrop = state.FindBackdrop();
+  glm::vec4 background = render::LinearToSrgb(camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1));
+  if (backdrop.plain) background = backdrop.clearColor;
   glClearColor(background.r, background.g, background.b, 1.0f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -1038,11 +1099,11 @@ void RenderSystem::DrawFrame() {
   state.shadowFirst = 0;
   state.uiVertices.clear();
   state.uiBatches.clear();
-  if (camera != nullptr) {
+  if (camera != nullptr && !backdrop.index) {
     state.Gather(*camera);
     state.DrawWorld(*camera);
   }
-  state.DrawUi();
+  state.DrawUi(backdrop.index ? *backdrop.index + (backdrop.plain ? 1 : 0) : 0);
   CheckGl("drawing a frame");
 }
 
@@ -1057,9 +1118,12 @@ void RenderSystem::DrawFlatReference() {
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_BLEND);
-  glUseProgram(state.flatProgram);
-  const GLint mvp = state.Uniform(state.flatProgram, "uModelViewProjection");
-  glUniform4f(state.Uniform(state.flatProgram, "uColor"), 0.8f, 0.5f, 0.5f, 1.0f);
+  const GLuint flat = state.flatProgram.Get();
+  const GLuint flatUi = state.flatUiProgram.Get();
+  if (flat == 0 || flatUi == 0) return;
+  glUseProgram(flat);
+  const GLint mvp = state.Uniform(flat, "uModelViewProjection");
+  glUniform4f(state.Uniform(flat, "uColor"), 0.8f, 0.5f, 0.5f, 1.0f);
   // One plain draw per object, its matrix as a uniform: the last frame's instances, as drawn.
   const auto drawEach = [&](PrimitiveMesh kind, std::size_t first, std::size_t count) {
     const auto index = static_cast<std::size_t>(kind);
@@ -1085,9 +1149,9 @@ void RenderSystem::DrawFlatReference() {
   // The UI's triangles (pictures, panels, corners, glyphs) in screen space, in one draw.
   if (!state.uiVertices.empty()) {
     glDisable(GL_DEPTH_TEST);
-    glUseProgram(state.flatUiProgram);
-    glUniform2f(state.Uniform(state.flatUiProgram, "uScreen"), static_cast<float>(width), static_cast<float>(height));
-    glUniform4f(state.Uniform(state.flatUiProgram, "uColor"), 0.8f, 0.5f, 0.5f, 1.0f);
+    glUseProgram(flatUi);
+    glUniform2f(state.Uniform(flatUi, "uScreen"), static_cast<float>(width), static_cast<float>(height));
+    glUniform4f(state.Uniform(flatUi, "uColor"), 0.8f, 0.5f, 0.5f, 1.0f);
     glBindVertexArray(state.flatUiVao);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(state.uiVertices.size()));
     ++state.stats.drawCalls;

@@ -264,6 +264,70 @@ TEST_F(RenderTest, SeeThroughUiBlendsOverAnOpaquePanelAndOpaqueUiCoversIt) {
   EXPECT_GT(covered.g, 250) << "an opaque picture hides what is under it";
 }
 
+// A full-screen fade that is fully opaque hides the world and the UI under it: the frame is
+// its colour (a clear), and only what lies above it is drawn. Once it lets anything through,
+// everything is drawn again.
+TEST_F(RenderTest, OpaqueFullScreenFadeHidesWhatIsUnderItAndNothingElse) {
+  struct Case {
+    float fadeAlpha;
+    bool worldShows;
+  };
+  for (const Case c : {Case{1.0f, false}, Case{0.5f, true}}) {
+    SCOPED_TRACE(c.fadeAlpha);
+    Load(std::string(kCamera) + R"(
+  - name: Cube
+    position: [0, 0, 4]
+    scale: 1.5
+    components:
+      - type: MeshRenderer
+        mesh: box
+        castShadow: false
+        materials:
+          - color: [0.9, 0.05, 0.05, 1]
+  - name: Canvas
+    components:
+      - type: Canvas
+    children:
+      - name: Panel
+        components:
+          - type: UiRect
+            anchorMin: [0, 0]
+            anchorMax: [0.2, 0.2]
+            sizeDelta: [0, 0]
+          - type: Image
+            color: [0, 0, 0, 1]
+      - name: Fade
+        components:
+          - type: Image
+            color: [0, 0.5, 0, )" + std::to_string(c.fadeAlpha) + R"(]
+      - name: Badge
+        components:
+          - type: UiRect
+            anchorMin: [0.8, 0.8]
+            anchorMax: [1, 1]
+            sizeDelta: [0, 0]
+          - type: Image
+            color: [1, 1, 1, 1]
+)");
+    Draw();
+    const RenderStats& stats = renderer_->LastFrameStats();
+    const Rgb middle = At(kWidth / 2, kHeight / 2);
+    const Rgb panel = At(kWidth / 20, kHeight / 20);
+    const Rgb badge = At(kWidth - kWidth / 20, kHeight - kHeight / 20);
+    EXPECT_GT(badge.b, 250) << "what lies above the fade is drawn";
+    if (c.worldShows) {
+      EXPECT_EQ(stats.meshes, 1);
+      EXPECT_GT(middle.r, 60) << "the cube shows through the half fade";
+      EXPECT_LT(panel.g, 200) << "so does the dark panel";
+    } else {
+      EXPECT_EQ(stats.meshes, 0) << "nothing under the fade is drawn";
+      EXPECT_LT(middle.r, 3);
+      EXPECT_NEAR(middle.g, 188, 2);  // linear 0.5 encoded to sRGB
+      EXPECT_NEAR(panel.g, 188, 2);
+    }
+  }
+}
+
 TEST_F(RenderTest, WrappedLinesStayInsideTheWidthAndKeepEveryWord) {
   auto font = render::Font::Load(DefaultFontFile());
   ASSERT_NE(font, nullptr);
