@@ -99,7 +99,15 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file) {
     return nullptr;
   }
   auto data = std::make_unique<Data>();
-  data->bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  // In one read: a font file is most of a megabyte, and a character-by-character copy shows in the
+  // time the window waits for its first frame.
+  stream.seekg(0, std::ios::end);
+  const std::streamoff size = stream.tellg();
+  stream.seekg(0, std::ios::beg);
+  if (size > 0) {
+    data->bytes.resize(static_cast<std::size_t>(size));
+    if (!stream.read(reinterpret_cast<char*>(data->bytes.data()), size)) data->bytes.clear();
+  }
   const int offset = stbtt_GetFontOffsetForIndex(data->bytes.data(), 0);
   if (data->bytes.empty() || offset < 0 || !stbtt_InitFont(&data->info, data->bytes.data(), offset)) {
     Log::Error("render: {} is not a TrueType font", file.string());
