@@ -288,7 +288,6 @@ struct LazyProgram {
     }
     return id;
   }
-  GLuint Id() const { return id; }
   void Destroy() {
     if (id != 0) glDeleteProgram(id);
     id = 0;
@@ -769,15 +768,18 @@ void RenderSystem::State::PlanBatches(std::vector<WorldItem>& items, bool sortBy
 }
 
 void RenderSystem::State::DrawBatches(const std::vector<Batch>& batches) {
+  GLuint current = 0;
   for (const Batch& batch : batches) {
     const GLuint program = (batch.texture == whiteTexture ? worldProgram : texturedWorldProgram).Get();
     if (program == 0) continue;
-    glUseProgram(program);
-    glUniform1i(Uniform(program, "uTexture"), 0);
-    glUniform3fv(Uniform(program, "uToLight"), 1, glm::value_ptr(toLight));
-    glUniform3fv(Uniform(program, "uLightColor"), 1, glm::value_ptr(lightColor));
-    glUniform3f(Uniform(program, "uSkyAmbient"), 0.42f, 0.43f, 0.47f);
-    glUniform3f(Uniform(program, "uGroundAmbient"), 0.30f, 0.28f, 0.27f);
+    if (program != current) {
+      glUseProgram(current = program);
+      glUniform1i(Uniform(program, "uTexture"), 0);
+      glUniform3fv(Uniform(program, "uToLight"), 1, glm::value_ptr(toLight));
+      glUniform3fv(Uniform(program, "uLightColor"), 1, glm::value_ptr(lightColor));
+      glUniform3f(Uniform(program, "uSkyAmbient"), 0.42f, 0.43f, 0.47f);
+      glUniform3f(Uniform(program, "uGroundAmbient"), 0.30f, 0.28f, 0.27f);
+    }
     glUniform1f(Uniform(program, "uLit"), batch.lit ? 1.0f : 0.0f);
     glBindTexture(GL_TEXTURE_2D, batch.texture);
     DrawInstances(batch.mesh, batch.first, batch.count);
@@ -820,8 +822,8 @@ void RenderSystem::State::DrawWorld(const Camera& camera) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  if (!shadows.empty() && shadowProgram.Get() != 0) {
-    glUseProgram(shadowProgram.Id());
+  if (const GLuint shadow = shadows.empty() ? 0 : shadowProgram.Get(); shadow != 0) {
+    glUseProgram(shadow);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -4.0f);
     glDisable(GL_CULL_FACE);
