@@ -8,6 +8,7 @@
 #include "engine/graphics/graphics.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene.h"
+#include "game/story/story_table.h"
 
 namespace game {
 
@@ -15,8 +16,7 @@ namespace {
 
 constexpr float kTapRayLength = 9999.0f;
 constexpr const char* kIndicatorTag = "VirtualMarker";
-// In this scene the diorama plays on out of view, far away, until it is placed.
-constexpr const char* kSceneThatKeepsItsDioramaRunning = "SceneFive";
+// Where a diorama that runs on until placed waits, out of every view.
 const glm::vec3 kFarAway{9999.0f, 9999.0f, 9999.0f};
 
 // The rotation looking along `direction` with world up; identity for a zero direction.
@@ -44,7 +44,7 @@ void ARObjectPlacementManager::OnStart() {
       camera->GetTransform().SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     }
     if (engine::SceneObject* diorama = ObjectToPlace.Get()) {
-      if (engine.Scenes().ActiveSceneName() == kSceneThatKeepsItsDioramaRunning) {
+      if (StorySceneOrDefault(engine.Scenes().ActiveSceneName()).diorama.runsFarAwayUntilPlaced) {
         diorama->GetTransform().SetPosition(kFarAway);
       } else {
         diorama->SetActive(false);

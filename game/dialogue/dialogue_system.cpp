@@ -13,6 +13,7 @@
 #include "engine/l10n/l10n.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
+#include "game/story/story_table.h"
 
 namespace game {
 
@@ -179,7 +180,10 @@ engine::Routine DialogueSystem::ExecuteDialogueLine(std::optional<std::string> s
 
 void DialogueSystem::RepeatText() {
   if (lineNumber == 0) return;
-  if (!Enabled() && engine::Engine::Get().Scenes().ActiveSceneName() != "SceneFour") return;
+  if (!Enabled() &&
+      !StorySceneOrDefault(engine::Engine::Get().Scenes().ActiveSceneName()).repeatsAfterHandOver) {
+    return;
+  }
   if (waitingForNextInteraction) {
     --lineNumber;
     SwitchSpeaker();

@@ -1,7 +1,6 @@
 #include "game/dialogue/in_game_ui_controller.h"
 
-#include <algorithm>
-#include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include "engine/ui/ui.h"
 #include "game/dialogue/dialogue_system.h"
 #include "game/shell/level_progress_manager.h"
+#include "game/story/story_table.h"
 
 namespace game {
 
@@ -23,16 +23,9 @@ namespace {
 
 engine::Ref<InGameUIController> instance;
 
-constexpr std::string_view kScenePrefix = "Scene";
-
-// The story scene that follows each one, by the part of its name after "Scene".
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kSuccessors = {{
-    {"One", "Two"},
-    {"Two", "Three"},
-    {"Three", "Four"},
-    {"Four", "Five"},
-    {"Five", "Six"},
-}};
+const StoryScene& ActiveStoryScene() {
+  return StorySceneOrDefault(engine::Engine::Get().Scenes().ActiveSceneName());
+}
 
 void SetVisible(std::string_view name, bool visible) {
   if (engine::SceneObject* object = engine::FindObjectInScene(name)) object->SetActive(visible);
@@ -108,13 +101,12 @@ void InGameUIController::OnStart() {
   uIBarOutline = engine::FindObjectInScene("UIBarOutline");
   gamePausedBackground = engine::FindObjectInScene("GamePausedBackground");
   dialogueSystem = engine::Engine::Get().FindObjectOfType<DialogueSystem>(/*includeInactive=*/true);
-  SetVisible("ScaleSlider", GetCurrentSceneName() != "PuzzleBox");
+  SetVisible("ScaleSlider", ActiveStoryScene().showsScaleSlider);
 }
 
 void InGameUIController::OnUpdate() {
   if (engine::Button* repeat = repeatButton.Get()) {
-    const std::string scene = GetCurrentSceneName();
-    repeat->SetInteractable(scene != "PuzzleBox" && scene != "SceneSix" && !IsPlaying(cameraAudio));
+    repeat->SetInteractable(ActiveStoryScene().offersRepeat && !IsPlaying(cameraAudio));
   }
 }
 
@@ -179,13 +171,9 @@ void InGameUIController::BackToMainMenu() {
 }
 
 void InGameUIController::LoadNextLevel() {
-  const std::string scene = GetCurrentSceneName();
-  if (scene.size() < kScenePrefix.size()) return;
-  const std::string_view part = std::string_view(scene).substr(kScenePrefix.size());
-  const auto successor = std::find_if(kSuccessors.begin(), kSuccessors.end(),
-                                      [&](const auto& entry) { return entry.first == part; });
-  if (successor == kSuccessors.end()) return;
-  LevelProgressManager::NextLevel = std::string(kScenePrefix) + std::string(successor->second);
+  const std::optional<std::string_view> successor = NextStoryScene(GetCurrentSceneName());
+  if (!successor) return;
+  LevelProgressManager::NextLevel = std::string(*successor);
   engine::Engine::Get().Scenes().LoadScene("LevelTransitionScene");
 }
 
@@ -200,8 +188,7 @@ void InGameUIController::OnLevelComplete() {
                        GetCurrentSceneName());
     return;
   }
-  const std::string scene = GetCurrentSceneName();
-  if (scene == "SceneOne" || scene == "SceneTwo" || scene == "SceneFive") {
+  if (ActiveStoryScene().ending == LevelEnding::WinScreen) {
     SetVisible("GameWin", true);
     SetVisible("UIBarOutline", false);
     SetVisible("SceneAudio", false);
@@ -217,10 +204,11 @@ void InGameUIController::OnLevelComplete() {
 
 engine::Routine InGameUIController::OutroCoroutine() {
   const std::string scene = GetCurrentSceneName();
+  const StoryScene& row = StorySceneOrDefault(scene);
   const engine::Ref<engine::Image> imageToFade = FindFadeImage();
   if (engine::Image* image = imageToFade.Get()) image->color = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
   FadeTo(imageToFade, 0.0f, 0.0f);
-  if (scene == "SceneSix") {
+  if (row.outroWaitsForVoice) {
     while (IsPlaying(cameraAudio)) co_await engine::EndOfFrame{};
   }
   co_await engine::Seconds{TIME_TO_WAIT_BEFORE_FADE_IN};
@@ -241,7 +229,7 @@ engine::Routine InGameUIController::OutroCoroutine() {
   co_await engine::Seconds{FADE_DURATION};
   while (IsPlaying(cameraAudio)) co_await engine::EndOfFrame{};
 
-  if (scene == "SceneSix") {
+  if (row.ending == LevelEnding::ClosingSequence) {
     StartRoutine(HideOutro(), "HideOutro");
   } else {
     LoadNextLevel();

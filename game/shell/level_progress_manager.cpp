@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/storage/storage.h"
+#include "game/story/story_table.h"
 
 namespace game {
 
@@ -10,8 +11,8 @@ std::vector<bool> LevelProgressManager::GetUnlockedScenes() {
   const engine::Engine* engine = engine::Engine::Current();
   const bool development = engine != nullptr && engine->IsDevelopmentBuild();
   std::vector<bool> unlocked;
-  unlocked.reserve(kStoryScenes.size());
-  for (std::string_view scene : kStoryScenes) {
+  unlocked.reserve(StoryOrder().size());
+  for (std::string_view scene : StoryOrder()) {
     unlocked.push_back(development || engine::Settings::GetInt(scene, 0) != 0);
   }
   return unlocked;

@@ -7,7 +7,6 @@
 // Depends on engine/core and engine/storage. Main thread only; never lowers or deletes a flag.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,14 +28,10 @@ class LevelProgressManager {
  public:
   LevelProgressManager() = delete;
 
-  // The six story scenes in story order.
-  static constexpr std::array<std::string_view, 6> kStoryScenes = {
-      "SceneOne", "SceneTwo", "SceneThree", "SceneFour", "SceneFive", "SceneSix"};
-
   // The scene to show next; none until something writes it.
   static inline std::optional<std::string> NextLevel;
 
-  // Six flags in story order (SceneOne first): true when the engine is a development build or
+  // One flag per story scene, in the story table's order (SceneOne first): true when the engine is a development build or
   // the integer stored under that scene's name is non-zero. Reads only.
   static std::vector<bool> GetUnlockedScenes();
 
