@@ -157,46 +157,6 @@ class Localization {
 // LC_MESSAGES and LANG starts with "bg", else "English".
 std::string LanguageFromLocale();
 
-// ---- the dialogue lines of a scene ----
-
-// The scene stem: the scene name upper-cased letter by letter ("SceneOne" gives "SCENEONE").
-std::string SceneStem(std::string_view sceneName);
-// Counts the current keys that start with STEM + "_DIALOGUE_" and returns the texts of
-// STEM_DIALOGUE_1 up to that count, in this numeric order; a key without a text gives none.
-// Call RebuildTranslations first so the loaded scene's tables are in.
-std::vector<std::optional<std::string>> ReadDialogueLines(std::string_view sceneName);
-
-// ---- the game's translation keys ----
-
-namespace keys {
-
-inline constexpr std::string_view kLevelOutroAudio = "LocalizedLevelOutroAudio";
-inline constexpr std::string_view kWinAudio = "LocalizedWinAudio";
-inline constexpr std::string_view kLevelTaskAudio = "LocalizedLevelTaskAudio";
-inline constexpr std::string_view kSceneOneTask = "SCENEONE_TASK";
-inline constexpr std::string_view kSceneTwoTask = "SCENETWO_TASK";
-inline constexpr std::string_view kSceneThreeTask = "SCENETHREE_TASK";
-inline constexpr std::string_view kSceneThreeTakeKey = "SCENETHREE_TAKE_KEY";
-inline constexpr std::string_view kSceneThreeTryElsewhere = "SCENETHREE_TRY_ELSEWHERE";
-
-// The story intro of a scene (the transition scene): "INTRO_" + stem, "SPEAKER_" + stem,
-// "IMAGE_" + stem.
-std::string IntroText(std::string_view sceneName);
-std::string IntroSpeaker(std::string_view sceneName);
-std::string IntroImage(std::string_view sceneName);
-// STEM + "_DIALOGUE_", and with the line number n (from 1) appended.
-std::string DialoguePrefix(std::string_view sceneName);
-std::string DialogueText(std::string_view sceneName, int n);
-// "DialogueLine" + n: the voice of dialogue line n (from 1).
-std::string DialogueAudio(int n);
-// STEM + "_OUTRO".
-std::string OutroText(std::string_view sceneName);
-// "SCENEONE_GAME_" + the food tag upper-cased; "FoodAudio" + the tag as written.
-std::string FoodItemText(std::string_view foodTag);
-std::string FoodAudio(std::string_view foodTag);
-
-}  // namespace keys
-
 // ---- localised components ----
 
 // Holds one translation key and shows its entry in the current language on a component of the

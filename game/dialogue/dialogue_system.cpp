@@ -13,6 +13,7 @@
 #include "engine/l10n/l10n.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
+#include "game/story/phrase_keys.h"
 #include "game/story/story_table.h"
 
 namespace game {
@@ -84,7 +85,7 @@ void DialogueSystem::OnDestroy() {
 
 void DialogueSystem::OnLevelFinishedLoading(const engine::SceneInfo& scene, engine::LoadSceneMode) {
   engine::Localization::RebuildTranslations(true);
-  for (auto& line : engine::ReadDialogueLines(scene.name)) textList.push_back(std::move(line));
+  for (auto& line : ReadDialogueLines(scene.name)) textList.push_back(std::move(line));
 }
 
 void DialogueSystem::OnUpdate() {
@@ -120,7 +121,7 @@ engine::Routine DialogueSystem::ExecuteDialogueLine(std::optional<std::string> s
   waitingForNextInteraction = false;
   if (engine::AudioSource* audio = cameraAudio.Get()) {
     if (auto* localized = audio->Object().GetComponent<engine::LocalizedAudio>()) {
-      localized->SetTerm(engine::keys::DialogueAudio(lineNumber + 1));
+      localized->SetTerm(keys::DialogueAudio(lineNumber + 1));
     }
     audio->Play();
   }

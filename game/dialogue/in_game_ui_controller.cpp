@@ -15,6 +15,7 @@
 #include "engine/ui/ui.h"
 #include "game/dialogue/dialogue_system.h"
 #include "game/shell/level_progress_manager.h"
+#include "game/story/phrase_keys.h"
 #include "game/story/story_table.h"
 
 namespace game {
@@ -193,7 +194,7 @@ void InGameUIController::OnLevelComplete() {
     SetVisible("UIBarOutline", false);
     SetVisible("SceneAudio", false);
     if (engine::AudioSource* audio = controller->cameraAudio.Get()) {
-      SetAudioTerm(audio, std::string(engine::keys::kWinAudio));
+      SetAudioTerm(audio, std::string(keys::kWinAudio));
       audio->Play();
       audio->SetLoop(false);
     }
@@ -218,11 +219,11 @@ engine::Routine InGameUIController::OutroCoroutine() {
   SetVisible("OutroImage", true);
   if (engine::SceneObject* outroText = engine::FindObjectInScene("OutroText")) {
     if (auto* localized = outroText->GetComponent<engine::LocalizedText>()) {
-      localized->SetTerm(engine::keys::OutroText(scene));
+      localized->SetTerm(keys::OutroText(scene));
     }
   }
   if (engine::AudioSource* audio = cameraAudio.Get()) {
-    SetAudioTerm(audio, std::string(engine::keys::kLevelOutroAudio));
+    SetAudioTerm(audio, std::string(keys::kLevelOutroAudio));
     audio->Play();
   }
   FadeTo(imageToFade, 0.0f, FADE_DURATION);

@@ -6,6 +6,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/scene/scene.h"
 #include "game/shell/level_progress_manager.h"
+#include "game/story/phrase_keys.h"
 
 namespace game {
 
@@ -63,9 +64,9 @@ void SceneFadeAndLoad::OnStart() {
 void SceneFadeAndLoad::SetStoryTextAndAudio() {
   auto& next = LevelProgressManager::NextLevel;
   if (!next) next = std::string(scenes::kSceneOne);
-  if (engine::LocalizedText* text = MainText.Get()) text->SetTerm(engine::keys::IntroText(*next));
-  if (engine::LocalizedAudio* audio = SpeakerAudio.Get()) audio->SetTerm(engine::keys::IntroSpeaker(*next));
-  if (engine::LocalizedImage* image = NextSceneImage.Get()) image->SetTerm(engine::keys::IntroImage(*next));
+  if (engine::LocalizedText* text = MainText.Get()) text->SetTerm(keys::IntroText(*next));
+  if (engine::LocalizedAudio* audio = SpeakerAudio.Get()) audio->SetTerm(keys::IntroSpeaker(*next));
+  if (engine::LocalizedImage* image = NextSceneImage.Get()) image->SetTerm(keys::IntroImage(*next));
 }
 
 void SceneFadeAndLoad::PlayAudio() {

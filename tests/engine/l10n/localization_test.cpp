@@ -1,5 +1,5 @@
-// The localisation table: languages, the current translations of the loaded scene, the dialogue
-// line count, the key forms and the localised components.
+// The localisation table: languages, the current translations of the loaded scene, the count of
+// keys with a prefix and the localised components.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -122,27 +122,6 @@ class SceneOneTable : public ::testing::Test {
   std::unique_ptr<Harness> harness;
 };
 
-TEST_F(SceneOneTable, TwelveDialogueKeysGiveTwelveLinesInNumericOrder) {
-  Localization::RebuildTranslations();
-  const auto lines = engine::ReadDialogueLines("SceneOne");
-  ASSERT_EQ(lines.size(), 12u) << "X_SCENEONE_DIALOGUE_1 merely contains the stem and is not counted";
-  EXPECT_EQ(lines[0], "Good morning, Mother!");
-  EXPECT_EQ(lines[8], "Line nine");
-  EXPECT_EQ(lines[9], "Line ten") << "line 10 comes after line 9, though the table lists it second";
-  EXPECT_EQ(lines[11], "Line twelve");
-  EXPECT_EQ(lines[2], "Two lines,\none row");
-}
-
-TEST(DialogueLines, AGapLeavesALineWithoutTextAndAKeyBeyondTheCountIsNeverRead) {
-  Harness harness(WithRoots({kFixtures}));
-  ASSERT_TRUE(harness.LoadSceneText("scene: SceneTwo\nphrases: [phrases/SceneTwo.csv]\n"));
-  Localization::RebuildTranslations();
-  const auto lines = engine::ReadDialogueLines("SceneTwo");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "Wolf line one");
-  EXPECT_FALSE(lines[1].has_value()) << "SCENETWO_DIALOGUE_2 is missing; _3 lies beyond the count";
-}
-
 TEST_F(SceneOneTable, TextLookupHasNoFallback) {
   EXPECT_EQ(Localization::GetText("SCENEONE_GAME_APPLES"), "Apples");
   EXPECT_EQ(Localization::GetText("NO_SUCH_KEY"), std::nullopt);
@@ -175,7 +154,7 @@ TEST_F(SceneOneTable, LocalisedComponentsShowTheirEntriesAndReapplyOnALanguageSw
   EXPECT_FALSE(audio->IsPlaying()) << "the localised audio component never plays";
 
   Localization::RebuildTranslations();
-  const auto copied = engine::ReadDialogueLines("SceneOne");
+  const std::vector<std::optional<std::string>> copied = {Localization::GetText("SCENEONE_DIALOGUE_1")};
   ASSERT_TRUE(Localization::SetLanguage("Bulgarian"));
   EXPECT_EQ(text->text, "Имало едно време") << "the displayed text changes at once";
   EXPECT_EQ(image->sprite->path, "Textures/Intro_bg");
@@ -250,21 +229,6 @@ TEST(SceneSwitch, ATableTheSceneNamesButNoFolderHoldsIsReported) {
   EXPECT_EQ(Localization::GetText("ANY"), std::nullopt);
   engine::Log::SetPrintToStderr(true);
   EXPECT_TRUE(capture.Contains("the scene 'Lost' names the phrase table 'phrases/Nowhere.csv'", engine::LogLevel::Error));
-}
-
-TEST(KeyForms, AreBuiltByPlainConcatenation) {
-  namespace keys = engine::keys;
-  EXPECT_EQ(engine::SceneStem("SceneFive"), "SCENEFIVE");
-  EXPECT_EQ(engine::SceneStem("PuzzleBox"), "PUZZLEBOX");
-  EXPECT_EQ(keys::IntroText("SceneFour"), "INTRO_SCENEFOUR");
-  EXPECT_EQ(keys::IntroSpeaker("SceneFour"), "SPEAKER_SCENEFOUR");
-  EXPECT_EQ(keys::IntroImage("SceneFour"), "IMAGE_SCENEFOUR");
-  EXPECT_EQ(keys::DialoguePrefix("SceneOne"), "SCENEONE_DIALOGUE_");
-  EXPECT_EQ(keys::DialogueText("SceneOne", 10), "SCENEONE_DIALOGUE_10");
-  EXPECT_EQ(keys::DialogueAudio(1), "DialogueLine1");
-  EXPECT_EQ(keys::OutroText("SceneThree"), "SCENETHREE_OUTRO");
-  EXPECT_EQ(keys::FoodAudio("Apples"), "FoodAudioApples") << "the tag as written for the voice";
-  EXPECT_EQ(keys::FoodItemText("Apples"), "SCENEONE_GAME_APPLES") << "upper-cased for the text";
 }
 
 // ---- the current language ----

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/l10n/l10n.h"
 #include "engine/scene/scene.h"
+#include "game/story/phrase_keys.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ TEST(ShellContent, TheStoryIntroHasTextNarrationAndPictureForEveryStoryScene) {
   const auto table = engine::ReadPhraseTable(kContent / "phrases" / "LevelTransitionScene.csv");
   ASSERT_TRUE(table.has_value());
   for (const char* scene : {"SceneOne", "SceneTwo", "SceneThree", "SceneFour", "SceneFive", "SceneSix"}) {
-    const engine::Phrase* text = table->Find(engine::keys::IntroText(scene));
-    const engine::Phrase* voice = table->Find(engine::keys::IntroSpeaker(scene));
-    const engine::Phrase* picture = table->Find(engine::keys::IntroImage(scene));
+    const engine::Phrase* text = table->Find(game::keys::IntroText(scene));
+    const engine::Phrase* voice = table->Find(game::keys::IntroSpeaker(scene));
+    const engine::Phrase* picture = table->Find(game::keys::IntroImage(scene));
     ASSERT_TRUE(text && voice && picture) << scene;
     EXPECT_EQ(text->kind, engine::PhraseKind::Text);
     EXPECT_EQ(voice->kind, engine::PhraseKind::Audio);
