@@ -10,7 +10,7 @@
 // was played, so a headless run knows to the frame when a clip ends, whatever the time scale: a
 // clip of L seconds played at time t reports IsPlaying() false from the after-update pass of the
 // first frame at or after t + L, the frame in which a Seconds{L} wait started with it ends. A
-// paused source does not count as playing.
+// paused source does not count as playing; IsPlayingOrPaused tells whether it has yet to end.
 //
 // The Mixer renders the sources that play into interleaved stereo floats at the output rate for
 // an AudioOutput: NullAudioOutput headless, the SDL2 device of the desktop front end, which pulls
@@ -93,6 +93,9 @@ class AudioSource : public Component {
   // True while started, not paused and not yet at the clip's end.
   bool IsPlaying() const { return playing_ && !paused_; }
   bool IsPaused() const { return playing_ && paused_; }
+  // True from Play until the clip's end or Stop, paused or not. A wait for a voice to finish
+  // tests this, so that pausing the game holds the wait instead of ending it.
+  bool IsPlayingOrPaused() const { return playing_; }
 
   // Playback position in seconds from the clip's start (0 when stopped).
   double Time() const { return position_; }

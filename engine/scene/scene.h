@@ -131,7 +131,8 @@ class SceneManager {
   explicit SceneManager(Engine& engine) : engine_(engine) {}
 
   // Replaces the active scene at the end of this frame. An unknown scene logs an error and
-  // keeps the current one. Returns false if no such scene file exists.
+  // keeps the current one. Returns false if no such scene file exists. Every scene switch (by
+  // any of the loads below) sets the time scale back to 1 before the new scene's hooks run.
   bool LoadScene(std::string name);
   // Loads over the following frames; with activation allowed, the switch happens at the end of
   // the frame in which the scene is ready. A plain LoadScene abandons a pending one.

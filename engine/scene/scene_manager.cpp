@@ -128,6 +128,10 @@ bool SceneManager::Activate(const SceneDefinition& definition) {
     }
   }
   engine_.RemoveDestroyedObjects();
+  // A pause belongs to the scene that made it: every scene starts with time running, whichever
+  // way it was reached, so a switch made while paused never lands on a scene whose waits and
+  // fades in game time would never end.
+  engine_.SetTimeScale(1.0f);
   engine_.SetActiveScene(newScene);
   active_ = SceneInfo{newScene, definition.name};
   activePhrases_ = definition.phrases;

@@ -159,8 +159,11 @@ engine::Routine DialogueSystem::ExecuteDialogueLine(std::optional<std::string> s
     co_await engine::Seconds{clipLength / static_cast<double>(characters) / kTypingSpeedUp};
   }
 
-  // Waiting for the voice, then one more frame.
-  while (cameraAudio.Get() != nullptr && cameraAudio->IsPlaying()) co_await engine::EndOfFrame{};
+  // Waiting for the voice, then one more frame. A voice held by the pause has not ended: the
+  // turn passes only once it has been heard to its end.
+  while (cameraAudio.Get() != nullptr && cameraAudio->IsPlayingOrPaused()) {
+    co_await engine::EndOfFrame{};
+  }
   co_await engine::NextFrame{};
 
   // End of the line.

@@ -62,6 +62,13 @@ bool IsPlaying(const engine::Ref<engine::AudioSource>& audio) {
   return source != nullptr && source->IsPlaying();
 }
 
+// Whether the voice or narration has yet to end: the outro's waits for it go on while the game
+// is paused, since a paused voice resumes where it was.
+bool VoiceUnfinished(const engine::Ref<engine::AudioSource>& audio) {
+  const engine::AudioSource* source = audio.Get();
+  return source != nullptr && source->IsPlayingOrPaused();
+}
+
 }  // namespace
 
 void InGameUIController::Describe(engine::TypeBuilder<InGameUIController>& type) {
@@ -210,7 +217,7 @@ engine::Routine InGameUIController::OutroCoroutine() {
   if (engine::Image* image = imageToFade.Get()) image->color = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
   FadeTo(imageToFade, 0.0f, 0.0f);
   if (row.outroWaitsForVoice) {
-    while (IsPlaying(cameraAudio)) co_await engine::EndOfFrame{};
+    while (VoiceUnfinished(cameraAudio)) co_await engine::EndOfFrame{};
   }
   co_await engine::Seconds{TIME_TO_WAIT_BEFORE_FADE_IN};
   FadeTo(imageToFade, 1.0f, FADE_DURATION);
@@ -228,7 +235,7 @@ engine::Routine InGameUIController::OutroCoroutine() {
   }
   FadeTo(imageToFade, 0.0f, FADE_DURATION);
   co_await engine::Seconds{FADE_DURATION};
-  while (IsPlaying(cameraAudio)) co_await engine::EndOfFrame{};
+  while (VoiceUnfinished(cameraAudio)) co_await engine::EndOfFrame{};
 
   if (row.ending == LevelEnding::ClosingSequence) {
     StartRoutine(HideOutro(), "HideOutro");
@@ -239,7 +246,7 @@ engine::Routine InGameUIController::OutroCoroutine() {
 
 engine::Routine InGameUIController::HideOutro() {
   const engine::Ref<engine::Image> imageToFade = FindFadeImage();
-  while (IsPlaying(cameraAudio)) co_await engine::EndOfFrame{};
+  while (VoiceUnfinished(cameraAudio)) co_await engine::EndOfFrame{};
   co_await engine::Seconds{1.5};
   FadeTo(imageToFade, 1.0f, FADE_DURATION);
   co_await engine::Seconds{FADE_DURATION};

@@ -197,11 +197,14 @@ TEST(AudioSource, AdvancesInUnscaledTimeWhileTheGameIsPaused) {
 TEST(AudioSource, APausedSourceDoesNotCountAsPlayingAndResumesWhereItWas) {
   SourceFixture f;
   f.source->SetClip(ConstantClip(1.0));
+  EXPECT_FALSE(f.source->IsPlayingOrPaused());
   f.source->Play();
+  EXPECT_TRUE(f.source->IsPlayingOrPaused());
   f.harness.Step(10);
   f.source->Pause();
   EXPECT_FALSE(f.source->IsPlaying());
   EXPECT_TRUE(f.source->IsPaused());
+  EXPECT_TRUE(f.source->IsPlayingOrPaused()) << "a paused clip has yet to end";
   f.harness.GetEngine().SetTimeScale(0.0f);
   f.harness.Step(90);
   EXPECT_NEAR(f.source->Time(), 10.0 / 30.0, 1e-6);
@@ -212,6 +215,11 @@ TEST(AudioSource, APausedSourceDoesNotCountAsPlayingAndResumesWhereItWas) {
   EXPECT_TRUE(f.source->IsPlaying());
   f.harness.Step();
   EXPECT_FALSE(f.source->IsPlaying());
+  EXPECT_FALSE(f.source->IsPlayingOrPaused());
+  f.source->Play();
+  f.source->Pause();
+  f.source->Stop();
+  EXPECT_FALSE(f.source->IsPlayingOrPaused());
 }
 
 TEST(AudioSource, PlayRestartsFromTheBeginningAndLoopingWraps) {

@@ -186,6 +186,31 @@ TEST(SceneManager, ASceneSwitchAbandonsAHeldBackPreloadSoLaterLoadsAreNotBlocked
   EXPECT_EQ(harness.ActiveSceneName(), "CoreSecond");
 }
 
+TEST(SceneManager, ASceneReachedWhilePausedStartsWithTimeRunning) {
+  Harness harness(Options());
+  ASSERT_TRUE(harness.LoadScene("CoreSecond"));
+  engine::Engine& engine = harness.GetEngine();
+  engine.SetTimeScale(0.0f);
+  ASSERT_TRUE(engine.Scenes().LoadScene("CoreFirst"));
+  harness.Step();
+  ASSERT_EQ(harness.ActiveSceneName(), "CoreFirst");
+  EXPECT_EQ(engine.TimeScale(), 1.0f);
+
+  engine.SetTimeScale(0.0f);
+  auto operation = engine.Scenes().LoadSceneAsync("CoreSecond");
+  ASSERT_TRUE(harness.RunUntil([&] { return operation->IsDone(); }, 1.0));
+  EXPECT_EQ(engine.TimeScale(), 1.0f);
+
+  // A load that fails leaves the current scene as it was, paused.
+  engine.SetTimeScale(0.0f);
+  {
+    LogCapture capture;
+    EXPECT_FALSE(engine.Scenes().LoadScene("NoSuchScene"));
+  }
+  harness.Step();
+  EXPECT_EQ(engine.TimeScale(), 0.0f);
+}
+
 class LoadWatcher : public engine::Component {
  public:
   std::vector<std::string> events;

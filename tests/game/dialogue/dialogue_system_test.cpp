@@ -46,6 +46,29 @@ TEST_F(DialogueSystemTest, TypesALineInCPlusOneStepsAndPassesTheTurnAFrameAfterT
   EXPECT_EQ(CurrentSpeaker(), "Girl");
 }
 
+// Pausing once the text is typed, while the voice still plays: the paused voice has not ended,
+// so the turn stays with the speaker until the voice has been heard to its end after resuming.
+TEST_F(DialogueSystemTest, PausingDuringTheVoiceHoldsTheTurnUntilTheVoiceHasEnded) {
+  Load("SceneFour");
+  ASSERT_TRUE(H().TapObject("GameObjects/Wolf"));  // 6 seconds of voice, typed by 4.2 s
+  H().RunFor(5.0);
+  ASSERT_EQ(DialogueText(), "Where are you going?");
+  ASSERT_TRUE(H().PressButton("PauseButton"));
+  H().RunFor(3.0);
+  EXPECT_FALSE(dialogue_->waitingForNextInteraction);
+  EXPECT_EQ(dialogue_->lineNumber, 0);
+  EXPECT_EQ(CurrentSpeaker(), "Wolf");
+  EXPECT_TRUE(Shown("GameObjects/Wolf/DialogueMarker/SpriteSpeaking"));
+
+  ASSERT_TRUE(H().PressButton("ResumeButton"));
+  const std::uint64_t resumed = H().GetEngine().FrameCount();
+  ASSERT_TRUE(H().RunUntil([&] { return dialogue_->waitingForNextInteraction; }, 3.0));
+  // The second of voice that was left, then one more frame.
+  EXPECT_NEAR(static_cast<double>(H().GetEngine().FrameCount() - resumed), 31.0, 1.0);
+  EXPECT_EQ(dialogue_->lineNumber, 1);
+  EXPECT_EQ(CurrentSpeaker(), "Girl");
+}
+
 TEST_F(DialogueSystemTest, TypesCyrillicByCharacters) {
   Load("SceneFour", {}, "Bulgarian");
   ASSERT_TRUE(H().TapObject("GameObjects/Wolf"));

@@ -229,6 +229,77 @@ TEST_F(InGameUIControllerTest, SceneFourOutroFadesOverTheLastLineAndMovesOnToSce
   EXPECT_EQ(LevelProgressManager::NextLevel, "SceneFive");
 }
 
+// Pausing in the last moments of the outro narration, after the fade back: the outro waits for
+// the narration to be heard to its end rather than taking the paused voice for an ended one, and
+// the next scene's intro starts with time running.
+TEST_F(InGameUIControllerTest, PausingDuringTheOutroNarrationHoldsTheOutroUntilItIsHeardOut) {
+  Load("SceneFour");
+  dialogue_->EndDialogue();
+  InGameUIController::OnLevelComplete();
+  ASSERT_TRUE(H().RunUntil([&] { return CameraTerm(H()) == "LocalizedLevelOutroAudio"; }, 5.0));
+  // Past the 2.85-second fade back: the outro now waits for the 3-second narration alone.
+  ASSERT_TRUE(H().RunUntil([&] { return CameraAudio().Time() > InGameUIController::FADE_DURATION + 0.02; }, 5.0));
+  ASSERT_TRUE(CameraAudio().IsPlaying());
+  ASSERT_TRUE(H().PressButton("PauseButton"));
+  H().RunFor(5.0);
+  ASSERT_EQ(H().ActiveSceneName(), "SceneFour");
+  EXPECT_TRUE(InGameUIController::Instance()->IsRoutineRunning("OutroCoroutine"));
+  EXPECT_TRUE(CameraAudio().IsPaused());
+  EXPECT_FALSE(LevelProgressManager::NextLevel.has_value());
+
+  ASSERT_TRUE(H().PressButton("ResumeButton"));
+  ASSERT_TRUE(H().RunUntilScene("LevelTransitionScene", 1.0));
+  EXPECT_EQ(LevelProgressManager::NextLevel, "SceneFive");
+  EXPECT_EQ(H().GetEngine().TimeScale(), 1.0f);
+}
+
+// In SceneSix the outro first waits for the last line; pausing that line holds the wait too, so
+// the fade begins one second after the line has been heard to its end.
+TEST_F(InGameUIControllerTest, PausingTheLastLineOfSceneSixHoldsTheOutroUntilTheLineHasEnded) {
+  Load("SceneSix", {{"- name: Girl\n        tag: RRH", "- name: Hunter\n        tag: Hunter"},
+                    {"otherSpeaker: GameObjects/Girl", "otherSpeaker: GameObjects/Hunter"}});
+  dialogue_->textList = {"The last line."};
+  ASSERT_TRUE(H().TapObject("GameObjects/Wolf"));  // a 6-second line
+  InGameUIController::OnLevelComplete();
+  H().RunFor(2.0);
+  ASSERT_TRUE(H().PressButton("PauseButton"));
+  H().RunFor(2.0);
+  ASSERT_TRUE(H().PressButton("ResumeButton"));
+  const double resumed = H().GetEngine().UnscaledTime();
+  ASSERT_TRUE(H().RunUntil([&] { return FadeOpacity(H()) > 0.0f; }, 10.0));
+  // About four seconds of the line were left, then one second passes.
+  EXPECT_NEAR(H().GetEngine().UnscaledTime() - resumed, 4.0 + 1.0, 2.5 / 30.0);
+}
+
+// However a paused scene is left, the scene it leads to starts with time running.
+TEST_F(InGameUIControllerTest, EveryWayOutOfAPausedSceneArrivesWithTimeRunning) {
+  struct Route {
+    std::string name;
+    void (InGameUIController::*press)();
+    std::string arrives;
+  };
+  const std::vector<Route> routes = {
+      {"next level", &InGameUIController::SkipDialogueOrLevel, "LevelTransitionScene"},
+      {"home", &InGameUIController::BackToMainMenu, "Loading"},
+      {"reload", &InGameUIController::ReloadLevel, "Loading"},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    Load("SceneOne");
+    dialogue_->EndDialogue();
+    ASSERT_TRUE(H().PressButton("PauseButton"));
+    ASSERT_EQ(H().GetEngine().TimeScale(), 0.0f);
+    (InGameUIController::Instance()->*route.press)();
+    H().Step();
+    EXPECT_EQ(H().ActiveSceneName(), route.arrives);
+    EXPECT_EQ(H().GetEngine().TimeScale(), 1.0f);
+    const double time = H().GetEngine().Time();
+    H().Step();
+    EXPECT_GT(H().GetEngine().Time(), time);
+    TearDown();
+  }
+}
+
 TEST_F(InGameUIControllerTest, SceneSixOutroWaitsForTheLastLineAndEndsOnTheDanceButton) {
   Load("SceneSix", {{"- name: Girl\n        tag: RRH", "- name: Hunter\n        tag: Hunter"},
                     {"otherSpeaker: GameObjects/Girl", "otherSpeaker: GameObjects/Hunter"}});
