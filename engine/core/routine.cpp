@@ -64,6 +64,20 @@ void Seconds::await_suspend(Routine::Handle handle) const noexcept {
   task.frame = Engine::Get().FrameCount();
 }
 
+Cadence::Cadence() : mark_(Engine::Get().Time()) {}
+
+Seconds Cadence::Next(double seconds) {
+  mark_ += seconds;
+  return Seconds{mark_ - Engine::Get().Time()};
+}
+
+void Cadence::SkipReached(double period) {
+  if (period <= 0.0) return;
+  // The same tolerance as the scheduler's: a mark reached to within it counts as reached.
+  const double now = Engine::Get().Time() + 1e-6;
+  while (mark_ + period <= now) mark_ += period;
+}
+
 void UnscaledSeconds::await_suspend(Routine::Handle handle) const noexcept {
   RoutineTask& task = TaskOf(handle);
   task.wait = WaitKind::UnscaledSeconds;

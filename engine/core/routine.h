@@ -85,6 +85,29 @@ struct Seconds {
   void await_resume() const noexcept {}
 };
 
+// The waits of one loop on a steady beat of game time. Each wait ends at a mark, the previous
+// mark plus the length asked for, not that length after the frame in which the previous wait
+// ended: the part of a frame by which one wait overshoots is taken off the next, so a run of
+// short waits lasts their sum instead of whole frames each. A wait whose mark has already
+// passed ends in the next frame's routine pass. Marks count from the game time at creation.
+//   Cadence typing;
+//   for (...) co_await typing.Next(step);
+// Seconds on its own stays the wait that lasts at least its length every time.
+class Cadence {
+ public:
+  Cadence();
+  // The wait to the mark `seconds` after the last one.
+  Seconds Next(double seconds);
+  // Moves the last mark on by whole periods while the mark after it has already been reached,
+  // so that a loop with a fixed period skips the beats a long stall missed instead of
+  // catching up on them.
+  void SkipReached(double period);
+  double Mark() const { return mark_; }
+
+ private:
+  double mark_;
+};
+
 // Waits this many seconds of real time, whatever the time scale.
 struct UnscaledSeconds {
   double seconds;

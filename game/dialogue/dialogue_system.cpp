@@ -150,13 +150,16 @@ engine::Routine DialogueSystem::ExecuteDialogueLine(std::optional<std::string> s
   if (characters == 0) {
     if (engine::Text* textbox = dialogueTextbox.Get()) textbox->text.clear();
   }
+  // The steps keep the line's beat: what a frame overshoots one step by comes off the next, so
+  // the text keeps pace with the voice at any frame rate.
+  engine::Cadence typing;
   for (std::size_t i = 0; characters > 0 && i <= characters; ++i) {
     if (engine::Text* textbox = dialogueTextbox.Get()) {
       textbox->text = engine::Utf8Prefix(text, i);
     }
     const engine::AudioSource* audio = cameraAudio.Get();
     const double clipLength = audio && audio->Clip() ? audio->Clip()->Length() : 0.0;
-    co_await engine::Seconds{clipLength / static_cast<double>(characters) / kTypingSpeedUp};
+    co_await typing.Next(clipLength / static_cast<double>(characters) / kTypingSpeedUp);
   }
 
   // Waiting for the voice, then one more frame. A voice held by the pause has not ended: the

@@ -118,12 +118,11 @@ engine::Routine HomePage::RepeatDigitalVersionNotice() {
   // A fixed beat of game time: each wait aims at the next whole second after the start, so
   // frames that overshoot a second do not stretch the period (and a long stall skips the
   // beats it missed rather than catching up on them).
-  const engine::Engine& engine = engine::Engine::Get();
-  double next = engine.Time() + 1.0;
+  engine::Cadence beat;
   for (;;) {
-    co_await engine::Seconds{next - engine.Time()};
+    co_await beat.Next(1.0);
     DisplayDigitalVersionNotice();
-    while (next <= engine.Time() + 1e-6) next += 1.0;
+    beat.SkipReached(1.0);
   }
 }
 

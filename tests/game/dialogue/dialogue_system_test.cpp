@@ -46,6 +46,34 @@ TEST_F(DialogueSystemTest, TypesALineInCPlusOneStepsAndPassesTheTurnAFrameAfterT
   EXPECT_EQ(CurrentSpeaker(), "Girl");
 }
 
+// A character's wait that is not a whole number of frames: line 3 has 23 characters and a
+// 1.2-second voice, so each wait is 1.2 / 23 / 1.5 s (about 1.04 frames at 30 fps) and the whole
+// text shows after 23 of them, at 0.80 s, not after 23 waits of two whole frames (1.53 s).
+TEST_F(DialogueSystemTest, TypingKeepsTheLinesPaceWhenAWaitIsNotAWholeNumberOfFrames) {
+  Load("SceneFour");
+  PlayLine();
+  PlayLine();
+  ASSERT_EQ(dialogue_->textList[2].value_or(""), "What is in your basket?");
+  ASSERT_TRUE(H().TapObject("GameObjects/Wolf"));
+  const double start = H().GetEngine().Time();
+  const double step = 1.2 / 23.0 / 1.5;
+  std::vector<double> shownAt;  // when each character appeared
+  while (shownAt.size() < 23 && H().GetEngine().Time() < start + 3.0) {
+    H().Step();
+    const std::size_t shown = engine::Utf8Length(DialogueText());
+    ASSERT_LE(shown, shownAt.size() + 1) << "one character a frame at most";
+    if (shown > shownAt.size()) shownAt.push_back(H().GetEngine().Time() - start);
+  }
+  ASSERT_EQ(DialogueText(), "What is in your basket?");
+  EXPECT_NEAR(shownAt.back(), 0.80, 1.0 / 30.0);
+  // Each character shows in the first frame at or after its own moment on the line's beat.
+  for (std::size_t k = 1; k <= shownAt.size(); ++k) {
+    const double due = step * static_cast<double>(k);
+    ASSERT_TRUE(shownAt[k - 1] >= due - 1e-6 && shownAt[k - 1] < due + 1.0 / 30.0)
+        << "character " << k << " at " << shownAt[k - 1] << " s, due at " << due << " s";
+  }
+}
+
 // Pausing once the text is typed, while the voice still plays: the paused voice has not ended,
 // so the turn stays with the speaker until the voice has been heard to its end after resuming.
 TEST_F(DialogueSystemTest, PausingDuringTheVoiceHoldsTheTurnUntilTheVoiceHasEnded) {
