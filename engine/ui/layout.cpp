@@ -42,12 +42,20 @@ std::string Utf8Prefix(std::string_view text, std::size_t characters) {
 // ---- Canvas ----
 
 void Canvas::Describe(TypeBuilder<Canvas>& type) {
-  type.Field("referenceResolution", &Canvas::referenceResolution).Field("sortingOrder", &Canvas::sortingOrder);
+  type.Field("referenceResolution", &Canvas::referenceResolution)
+      .EnumField("scaleMode", &Canvas::scaleMode,
+                 {{"Expand", static_cast<int>(CanvasScaleMode::Expand)},
+                  {"MatchHeight", static_cast<int>(CanvasScaleMode::MatchHeight)}})
+      .Field("sortingOrder", &Canvas::sortingOrder);
 }
 
 float Canvas::ScaleFactor() const {
-  const float reference = referenceResolution.y > 0.0f ? referenceResolution.y : 720.0f;
-  return static_cast<float>(Screen::Height()) / reference;
+  const float referenceHeight = referenceResolution.y > 0.0f ? referenceResolution.y : 720.0f;
+  const float byHeight = static_cast<float>(Screen::Height()) / referenceHeight;
+  if (scaleMode == CanvasScaleMode::MatchHeight) return byHeight;
+  const float referenceWidth = referenceResolution.x > 0.0f ? referenceResolution.x : 1280.0f;
+  const float byWidth = static_cast<float>(Screen::Width()) / referenceWidth;
+  return std::min(byWidth, byHeight);
 }
 
 void Canvas::OnEnable() {

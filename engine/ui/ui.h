@@ -4,8 +4,10 @@
 // A Canvas covers the whole screen. Its elements are the objects below it; each lays itself out
 // with a UiRect (anchors, pivot, position and size in reference units) inside its parent's
 // rectangle, or, without a UiRect, fills its parent. Reference units become pixels by the
-// canvas's scale, screen height / reference height, so a layout made for 1280 x 720 keeps its
-// proportions on any screen. Rectangles are in screen pixels, origin at the bottom left, y up,
+// canvas's scale. By default (scaleMode Expand) it is the smaller of screen width / reference
+// width and screen height / reference height, so the whole reference rectangle fits on the
+// screen whatever its shape: a layout made for 1280 x 720 is scaled by height on 16:9 and wider
+// phones and by width on a 4:3 tablet, and the anchors share out the room left over. Rectangles are in screen pixels, origin at the bottom left, y up,
 // as engine::Input reports the pointer. Later objects in the hierarchy draw on top of earlier
 // ones; canvases draw in order of sortingOrder, then creation.
 //
@@ -20,6 +22,7 @@
 // Scene-file forms:
 //   - type: Canvas
 //     referenceResolution: [1280, 720]
+//     scaleMode: Expand          # or MatchHeight: screen height / reference height on every shape
 //     sortingOrder: 0
 //   - type: UiRect
 //     anchorMin: [0, 0]          # fractions of the parent rectangle
@@ -113,10 +116,18 @@ std::string Utf8Prefix(std::string_view text, std::size_t characters);
 
 // ---- canvas and layout ----
 
-// The root of a screen-space UI: the whole screen, scaled by screen height / reference height.
+// How a canvas turns reference units into pixels.
+enum class CanvasScaleMode {
+  Expand,       // min(width / reference width, height / reference height): the reference fits
+  MatchHeight,  // height / reference height: on a screen narrower than the reference, the
+                // sides of the layout fall off it
+};
+
+// The root of a screen-space UI: the whole screen, scaled so its reference rectangle fits.
 class Canvas : public Component {
  public:
   glm::vec2 referenceResolution{1280.0f, 720.0f};
+  CanvasScaleMode scaleMode = CanvasScaleMode::Expand;
   int sortingOrder = 0;
 
   static void Describe(TypeBuilder<Canvas>& type);

@@ -234,6 +234,51 @@ TEST(UiLayout, RectanglesScaleWithTheScreenHeight) {
   EXPECT_EQ(*engine::ElementScreenRect(*harness.Find("Canvas/ScaleSlider/Fill")), (ScreenRect{1280, 20, 400, 80}));
 }
 
+TEST(UiLayout, TheReferenceRectangleFitsEveryScreenShapeUnlessTheCanvasMatchesHeight) {
+  struct Case {
+    int width;
+    int height;
+    float fitted;    // the default: by width on a narrow screen, by height on a wide one
+    float byHeight;  // scaleMode MatchHeight
+  };
+  for (const Case& shape : {Case{1024, 768, 0.8f, 768.0f / 720.0f}, Case{1280, 720, 1.0f, 1.0f},
+                            Case{2340, 1080, 1.5f, 1.5f}, Case{640, 720, 0.5f, 1.0f}}) {
+    engine::HarnessOptions options;
+    options.screenWidth = shape.width;
+    options.screenHeight = shape.height;
+    Harness harness(options);
+    ASSERT_TRUE(harness.LoadSceneText(R"(
+scene: Shapes
+objects:
+  - name: Fitted
+    components:
+      - type: Canvas
+        referenceResolution: [1280, 720]
+    children:
+      - name: Corner
+        components:
+          - type: UiRect
+            anchorMin: [1, 1]
+            anchorMax: [1, 1]
+            pivot: [1, 1]
+            sizeDelta: [1280, 100]
+  - name: ByHeight
+    components:
+      - type: Canvas
+        referenceResolution: [1280, 720]
+        scaleMode: MatchHeight
+)"));
+    SCOPED_TRACE(testing::Message() << shape.width << "x" << shape.height);
+    EXPECT_FLOAT_EQ(harness.FindComponent<engine::Canvas>("Fitted")->ScaleFactor(), shape.fitted);
+    EXPECT_FLOAT_EQ(harness.FindComponent<engine::Canvas>("ByHeight")->ScaleFactor(), shape.byHeight);
+    // A bar as wide as the reference still fits, flush with the top right corner.
+    const ScreenRect corner = *engine::ElementScreenRect(*harness.Find("Corner"));
+    EXPECT_GE(corner.x, -1e-3f);
+    EXPECT_FLOAT_EQ(corner.x + corner.width, static_cast<float>(shape.width));
+    EXPECT_FLOAT_EQ(corner.y + corner.height, static_cast<float>(shape.height));
+  }
+}
+
 TEST(UiSceneFile, AHandlerThatNamesNoMethodIsALoadErrorWithItsLine) {
   Harness harness;
   engine::Registry::Register<UiTestReceiver>("UiTestReceiver");
