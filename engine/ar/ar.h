@@ -316,7 +316,7 @@ class ImageTarget : public Trackable {
   double lostAt_ = -1.0;  // engine time the picture left the view, while extended-tracked
 };
 
-// The ground-plane stage: the anchor the plane finder puts on the floor. Tracked from then on
+// The ground-plane stage: the anchor the plane finder puts on the ground. Tracked from then on
 // (extended tracked while out of view); until then it waits out of sight, far away.
 class GroundPlaneStage : public Trackable {
  public:
@@ -333,13 +333,15 @@ class GroundPlaneStage : public Trackable {
   bool anchored_ = false;
 };
 
-// The plane finder: while active it follows the floor under the screen centre with its
-// `indicator` and, when the child taps the floor, puts `stage` there, facing away from the
-// phone, and calls the placement binding (`onPlacedTarget`'s method `onPlacedMethod`).
+// The plane finder: while active it follows the ground under the screen centre with its
+// `indicator` and, when the child taps the ground, puts `stage` there, facing away from the
+// phone, and calls the placement binding (`onPlacedTarget`'s method `onPlacedMethod`). The
+// ground is the nearest level surface the ray meets, the floor or a table top, as the platform
+// session's planes are: aimed at the table, the ring and the diorama stand on the table.
 class PlaneFinder : public Component {
  public:
   Ref<GroundPlaneStage> stage;
-  Ref<SceneObject> indicator;          // optional: shown on the floor while aiming
+  Ref<SceneObject> indicator;          // optional: shown on the ground while aiming
   Ref<SceneObject> onPlacedTarget;     // the placement notification's receiver
   std::string onPlacedMethod;          // a registered method of a component on it
 

@@ -302,14 +302,27 @@ void PlaneFinder::Describe(TypeBuilder<PlaneFinder>& type) {
       .Field("onPlacedMethod", &PlaneFinder::onPlacedMethod);
 }
 
+namespace {
+
+// How far along the ray the nearest level surface of the room lies (a table top before the
+// floor beneath it); none when the ray meets none.
+std::optional<float> NearestGround(const Ray& ray) {
+  std::optional<float> nearest;
+  for (const RoomSurface& surface : CurrentVirtualRoom().surfaces) {
+    const auto distance = RayHitsRectangle(ray, surface.center, surface.size);
+    if (distance && (!nearest || *distance < *nearest)) nearest = distance;
+  }
+  return nearest;
+}
+
+}  // namespace
+
 void PlaneFinder::OnUpdate() {
   MarkerEngine* marker = MarkerEngine::Current();
   Camera* camera = Camera::Main();
   if (marker == nullptr || !marker->IsStarted() || camera == nullptr) return;
-  const RoomSurface* floor = CurrentVirtualRoom().FindSurface("Floor");
-  if (floor == nullptr) return;
   const Ray centre = camera->ViewportPointToRay({0.5f, 0.5f});
-  const auto aimed = RayHitsRectangle(centre, floor->center, floor->size);
+  const auto aimed = NearestGround(centre);
   if (SceneObject* shown = indicator.Get()) {
     if (shown->ActiveSelf() != aimed.has_value()) shown->SetActive(aimed.has_value());
     if (aimed) {
@@ -320,7 +333,7 @@ void PlaneFinder::OnUpdate() {
   if (!Input::PointerDown()) return;
   const glm::vec2 point = Input::TouchCount() > 0 ? Input::Touches().front().position : Input::PointerPosition();
   const Ray ray = camera->ScreenPointToRay(point);
-  const auto tapped = RayHitsRectangle(ray, floor->center, floor->size);
+  const auto tapped = NearestGround(ray);
   GroundPlaneStage* anchor = stage.Get();
   if (!tapped || anchor == nullptr) return;
   anchor->Anchor({ray.GetPoint(*tapped), LevelRotationAlongView()});

@@ -145,6 +145,30 @@ TEST_F(MarkerSetupTest, OnTheGroundPlaneTheTapPlacesTheStageAndSendsVisibleFirst
   EXPECT_EQ(recorder->States(), std::vector{kVisible});
 }
 
+// The ring and the stage go on the nearest surface under the aim: the table top when aimed at
+// the table (not the floor beneath it), the floor beside it.
+TEST_F(MarkerSetupTest, TheRingAndTheStageStandOnTheNearestSurfaceAimedAt) {
+  const engine::RoomSurface* table = engine::CurrentVirtualRoom().FindSurface("TableTop");
+  ASSERT_NE(table, nullptr);
+  const float floor = engine::CurrentVirtualRoom().floorHeight;
+  for (const glm::vec3 aim : {table->center + glm::vec3(0.2f, 0.0f, -0.1f),
+                              glm::vec3(table->center.x + table->size.x, floor, table->center.z)}) {
+    SCOPED_TRACE(testing::Message() << "aimed at y " << aim.y);
+    engine::Harness harness(Options());
+    Start(harness, "VUFORIA");
+    LookFrom({0.0f, 0.0f, 0.0f}, aim);
+    harness.Step();
+    engine::SceneObject* reticle = harness.Find("GroundReticle");
+    ASSERT_TRUE(reticle->ActiveSelf());
+    EXPECT_LT(glm::distance(reticle->GetTransform().Position(), aim), 1e-3f);
+    harness.PressAt(artest::ScreenCenter());
+    auto* stage = harness.FindComponent<engine::GroundPlaneStage>("VuforiaGroundPlaneStage");
+    ASSERT_TRUE(stage->Anchored());
+    EXPECT_LT(glm::distance(stage->GetTransform().Position(), aim), 1e-3f);
+    EXPECT_EQ(harness.Find("GameObjects")->Parent(), &stage->Object());
+  }
+}
+
 TEST_F(MarkerSetupTest, AMissingReferenceConfiguresNothingYetTheLoaderIsReady) {
   engine::Harness harness(Options());
   artest::Boot(harness, "VUFORIA_NO_GROUND_PLANE");
