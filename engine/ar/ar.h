@@ -274,7 +274,9 @@ class Trackable : public Component {
  public:
   TrackableStatus Status() const { return status_; }
   // Registers `listener` and reports the current status to it at once (previous: no pose);
-  // afterwards it hears every change. A listener registered twice is held once.
+  // afterwards it hears every change. A listener registered twice is held once. A listener
+  // that is a component is held by its handle as well: once destroyed it is never told again,
+  // whether or not it unregistered. Any other listener must unregister before it goes.
   void RegisterListener(ITrackableStatusListener* listener);
   void UnregisterListener(ITrackableStatusListener* listener);
 
@@ -290,8 +292,13 @@ class Trackable : public Component {
   void SetStatus(TrackableStatus status);
 
  private:
+  struct StatusListener {
+    ITrackableStatusListener* listener = nullptr;
+    HandleId component;  // the listener's own handle when it is a component; none otherwise
+    bool Alive() const;
+  };
   TrackableStatus status_ = TrackableStatus::NoPose;
-  std::vector<ITrackableStatusListener*> listeners_;
+  std::vector<StatusListener> listeners_;
 };
 
 // A picture of a dataset. While tracked, the engine keeps this object on the printed picture;

@@ -185,23 +185,38 @@ void Trackable::OnDisable() {
   Lose();
 }
 
+bool Trackable::StatusListener::Alive() const {
+  return component.index == 0 || HandleTable::Resolve(component) != nullptr;
+}
+
 void Trackable::RegisterListener(ITrackableStatusListener* listener) {
   if (listener == nullptr) return;
-  if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+  std::erase_if(listeners_, [](const StatusListener& each) { return !each.Alive(); });
+  const auto held = [listener](const StatusListener& each) { return each.listener == listener; };
+  if (std::find_if(listeners_.begin(), listeners_.end(), held) == listeners_.end()) {
+    const Component* component = dynamic_cast<const Component*>(listener);
+    listeners_.push_back({listener, component != nullptr ? component->Handle() : HandleId{}});
+  }
   listener->OnTrackableStateChanged(TrackableStatus::NoPose, status_);
 }
 
-void Trackable::UnregisterListener(ITrackableStatusListener* listener) { std::erase(listeners_, listener); }
+void Trackable::UnregisterListener(ITrackableStatusListener* listener) {
+  std::erase_if(listeners_, [listener](const StatusListener& each) { return each.listener == listener; });
+}
 
 void Trackable::SetStatus(TrackableStatus status) {
   if (status == status_) return;
   const TrackableStatus previous = status_;
   status_ = status;
+  std::erase_if(listeners_, [](const StatusListener& each) { return !each.Alive(); });
   const auto listeners = listeners_;
-  for (ITrackableStatusListener* listener : listeners) {
-    // Skip one that unregistered while an earlier one was told.
-    if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) {
-      listener->OnTrackableStateChanged(previous, status);
+  for (const StatusListener& listener : listeners) {
+    // Skip one that unregistered, or was destroyed, while an earlier one was told.
+    const auto same = [&listener](const StatusListener& each) {
+      return each.listener == listener.listener && each.component == listener.component;
+    };
+    if (listener.Alive() && std::find_if(listeners_.begin(), listeners_.end(), same) != listeners_.end()) {
+      listener.listener->OnTrackableStateChanged(previous, status);
     }
   }
 }

@@ -137,19 +137,9 @@ TEST(SimulatedSession, ADeviceWithoutPlatformArFindsNothing) {
   engine::SetArConfig({});
 }
 
-class StatusLog : public engine::ITrackableStatusListener {
- public:
-  void OnTrackableStateChanged(engine::TrackableStatus previous, engine::TrackableStatus next) override {
-    reports.emplace_back(previous, next);
-  }
-  std::vector<std::pair<engine::TrackableStatus, engine::TrackableStatus>> reports;
-};
-
-TEST(MarkerEngine, ATargetReportsOnRegistrationAndOnEveryChangeWhileTheCameraRuns) {
-  engine::SetArConfig({});
-  engine::ResetVirtualRoom();
-  engine::Harness harness;
-  ASSERT_TRUE(harness.LoadSceneText(R"(scene: Marker
+// The marker engine's camera (off until a test switches it on), the paid marker's target and a
+// target of the default dataset.
+constexpr const char* kMarkerScene = R"(scene: Marker
 objects:
   - name: Phone
     tag: MainCamera
@@ -165,16 +155,34 @@ objects:
   - name: Free
     components:
       - type: ImageTarget
-)"));
+)";
+
+void AimAtThePuzzleMarker() {
+  const glm::vec3 card = engine::CurrentVirtualRoom().FindCard("PuzzleMarker")->center;
+  engine::Camera::Main()->GetTransform().SetPosition(card + glm::vec3(0, 0.45f, -0.4f));
+  engine::Camera::Main()->GetTransform().LookAt(card);
+}
+
+class StatusLog : public engine::ITrackableStatusListener {
+ public:
+  void OnTrackableStateChanged(engine::TrackableStatus previous, engine::TrackableStatus next) override {
+    reports.emplace_back(previous, next);
+  }
+  std::vector<std::pair<engine::TrackableStatus, engine::TrackableStatus>> reports;
+};
+
+TEST(MarkerEngine, ATargetReportsOnRegistrationAndOnEveryChangeWhileTheCameraRuns) {
+  engine::SetArConfig({});
+  engine::ResetVirtualRoom();
+  engine::Harness harness;
+  ASSERT_TRUE(harness.LoadSceneText(kMarkerScene));
   StatusLog paid, free;
   harness.FindComponent<engine::ImageTarget>("Target")->RegisterListener(&paid);
   harness.FindComponent<engine::ImageTarget>("Free")->RegisterListener(&free);
   using engine::TrackableStatus;
   ASSERT_EQ(free.reports.size(), 1u);
   EXPECT_EQ(free.reports[0], std::pair(TrackableStatus::NoPose, TrackableStatus::NoPose));
-  const glm::vec3 card = engine::CurrentVirtualRoom().FindCard("PuzzleMarker")->center;
-  engine::Camera::Main()->GetTransform().SetPosition(card + glm::vec3(0, 0.45f, -0.4f));
-  engine::Camera::Main()->GetTransform().LookAt(card);
+  AimAtThePuzzleMarker();
   harness.Step(3);
   EXPECT_EQ(free.reports.size(), 1u);  // the engine is not running yet
   harness.FindComponent<engine::MarkerCamera>("Phone")->SetEnabled(true);
@@ -187,6 +195,44 @@ objects:
   // Stopping the camera loses the pose.
   harness.FindComponent<engine::MarkerCamera>("Phone")->SetEnabled(false);
   EXPECT_EQ(free.reports.back().second, TrackableStatus::NoPose);
+}
+
+// A level's loader listens as a component; one destroyed without unregistering is never told
+// again (it would be called through a dangling pointer otherwise).
+class ListeningComponent : public engine::Component, public engine::ITrackableStatusListener {
+ public:
+  std::vector<std::string>* heard = nullptr;
+  std::string name;
+  void OnTrackableStateChanged(engine::TrackableStatus, engine::TrackableStatus next) override {
+    heard->push_back(name + ":" + std::string(engine::TrackableStatusName(next)));
+  }
+};
+
+TEST(MarkerEngine, AListeningComponentDestroyedWithoutUnregisteringIsNeverToldAgain) {
+  engine::SetArConfig({});
+  engine::ResetVirtualRoom();
+  engine::Harness harness;
+  ASSERT_TRUE(harness.LoadSceneText(kMarkerScene));
+  engine::Engine& engine = harness.GetEngine();
+  std::vector<std::string> heard;
+  auto listen = [&](const std::string& name) {
+    auto* listener = engine.CreateObject(name)->AddComponent<ListeningComponent>();
+    listener->heard = &heard;
+    listener->name = name;
+    harness.FindComponent<engine::ImageTarget>("Free")->RegisterListener(listener);
+  };
+  listen("gone");
+  listen("kept");
+  engine.Destroy(harness.Find("gone"));
+  harness.Step();
+  ASSERT_EQ(harness.Find("gone"), nullptr);
+  heard.clear();
+
+  AimAtThePuzzleMarker();
+  harness.FindComponent<engine::MarkerCamera>("Phone")->SetEnabled(true);
+  harness.Step(2);
+  ASSERT_FALSE(heard.empty());
+  for (const std::string& report : heard) EXPECT_TRUE(report.starts_with("kept:")) << report;
 }
 
 }  // namespace
