@@ -2,7 +2,9 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "engine/ar/ar.h"
 #include "engine/core/log.h"
@@ -118,10 +120,23 @@ std::optional<ArBackendChoice> ParseArBackendChoice(std::string_view name) {
 const ArConfig& CurrentArConfig() { return ConfigStorage(); }
 void SetArConfig(ArConfig config) { ConfigStorage() = config; }
 
+namespace {
+
+std::string LastSystemError() { return std::error_code(errno, std::generic_category()).message(); }
+
+}  // namespace
+
 bool LoadArConfigFile(const std::filesystem::path& file, ArConfig& config) {
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) {
+    Log::Error("ar: {}: cannot read the config file: it is a folder, not a file", file.string());
+    return false;
+  }
+  errno = 0;
   std::ifstream in(file);
   if (!in) {
-    Log::Error("ar: {}: cannot open the config file", file.string());
+    Log::Error("ar: {}: cannot open the config file: {}", file.string(),
+               errno != 0 ? LastSystemError() : std::string("no reason given"));
     return false;
   }
   ArConfig read = config;
@@ -150,7 +165,8 @@ bool LoadArConfigFile(const std::filesystem::path& file, ArConfig& config) {
     }
   }
   if (in.bad()) {
-    Log::Error("ar: {}: read failed", file.string());
+    Log::Error("ar: {}: cannot read the config file: {}", file.string(),
+               errno != 0 ? LastSystemError() : std::string("read error"));
     return false;
   }
   config = read;
