@@ -1,5 +1,7 @@
 #include "apps/redhood/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +29,14 @@ std::optional<double> PositiveNumber(const std::string& text) {
   return value;
 }
 
+// The language a --language value names: its full name or its code, in any case.
+std::optional<std::string> LanguageNamed(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (text == "english" || text == "en") return "English";
+  if (text == "bulgarian" || text == "bg") return "Bulgarian";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -40,7 +50,7 @@ std::string UsageText() {
   --autoplay               play the story to its end as a child would (with --headless)
   --seed N                 seed the random generator, for a repeatable run
   --data-dir DIR           keep settings in DIR instead of $XDG_DATA_HOME/redhood
-  --language NAME          English or Bulgarian, for this run
+  --language NAME          English or Bulgarian (or en, bg), for this run
   --screenshot FILE.png    write the last frame to FILE.png
   --ar-availability STATE  the simulated AR session's availability
   --ar-platform NAME       detect, plane, marker or marker-no-ground
@@ -112,8 +122,9 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
       options.config = text;
     } else if (argument == "--language") {
       if (!value(text)) return missing("English or Bulgarian");
-      if (text != "English" && text != "Bulgarian") return bad(text, "English or Bulgarian");
-      options.language = text;
+      auto language = LanguageNamed(text);
+      if (!language) return bad(text, "English or Bulgarian (or en, bg)");
+      options.language = *language;
     } else if (argument == "--ar-availability") {
       if (!value(text)) return missing("an availability state");
       options.arAvailability = text;
