@@ -80,7 +80,7 @@ long long FrameLimit(const Options& options, double frameSeconds) {
 
 }  // namespace
 
-bool HasDesktop() { return engine::DisplayAvailable(); }
+bool HasDesktop(std::string& why) { return engine::DisplayAvailable(&why); }
 
 void PrepareHeadless(engine::Harness& harness, const Options& options) {
   if (!options.screenshot) return;

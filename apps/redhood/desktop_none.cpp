@@ -15,7 +15,10 @@ int FinishHeadless(engine::Harness&, const Options& options) {
   return 0;
 }
 
-bool HasDesktop() { return false; }
+bool HasDesktop(std::string& why) {
+  why = "this build has no window (built with REDHOOD_DESKTOP=OFF)";
+  return false;
+}
 int RunDesktop(const Options&) { return 1; }
 
 }  // namespace redhood

@@ -17,8 +17,9 @@ int FinishHeadless(engine::Harness& harness, const Options& options);
 // Plays the story to its end as a child would, printing what happens. Returns the exit code.
 int Autoplay(engine::Harness& harness, const Options& options);
 
-// The desktop front end, when this build has one.
-bool HasDesktop();
+// The desktop front end, when this build has one and there is a display; else false, with what
+// was missing in `why`.
+bool HasDesktop(std::string& why);
 int RunDesktop(const Options& options);
 
 }  // namespace redhood

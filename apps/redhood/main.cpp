@@ -89,6 +89,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "redhood: the AR settings above are not valid\n(see redhood --help)\n");
     return 2;
   }
-  if (!options.headless && redhood::HasDesktop()) return redhood::RunDesktop(options);
+  if (!options.headless) {
+    std::string why;
+    if (redhood::HasDesktop(why)) return redhood::RunDesktop(options);
+    // Said once, so a player who expected a window knows why none came.
+    std::fprintf(stderr, "redhood: %s: running headless, with no window or sound\n", why.c_str());
+  }
   return RunHeadless(options);
 }

@@ -186,8 +186,9 @@ class SdlAudioOutput final : public AudioOutput {
 // Initialises SDL's video (and events); false, with the reason, when there is no display.
 bool InitDesktopVideo(std::string& error);
 // True when a window could be opened here (a display exists). When there is one, SDL's video
-// stays initialised for InitDesktopVideo (ShutdownDesktop ends it); when not, SDL is left as it was.
-bool DisplayAvailable();
+// stays initialised for InitDesktopVideo (ShutdownDesktop ends it); when not, SDL is left as it
+// was and `why`, when given, says what was missing.
+bool DisplayAvailable(std::string* why = nullptr);
 void ShutdownDesktop();
 
 // Hands the platform's open-address operation to SDL_OpenURL (never a shell); the platform's own

@@ -33,7 +33,11 @@ bool InitDesktopVideo(std::string& error) {
   return true;
 }
 
-bool DisplayAvailable() {
+bool DisplayAvailable(std::string* why) {
+  const auto missing = [&](std::string reason) {
+    if (why != nullptr) *why = std::move(reason);
+    return false;
+  };
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
   // A desktop session names its display; without one there is nothing to probe (and SDL's
   // Wayland probe would only print an error about the runtime folder).
@@ -41,8 +45,12 @@ bool DisplayAvailable() {
     const char* value = SDL_getenv(variable);
     return value != nullptr && *value != '\0';
   };
-  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY") && !named("SDL_VIDEODRIVER")) return false;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY") && !named("SDL_VIDEODRIVER")) {
+    return missing("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    return missing(fmt::format("no display could be opened ({})", SDL_GetError()));
+  }
   // With no display SDL falls back to its offscreen driver, which shows nothing: that is no
   // desktop, unless it was asked for by name (SDL_VIDEODRIVER=offscreen, as benchmarks do).
   const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -50,7 +58,7 @@ bool DisplayAvailable() {
   const bool invisible = driver == "offscreen" || driver == "dummy";
   if (invisible && (requested == nullptr || driver != requested)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    return false;
+    return missing(fmt::format("no display could be opened (SDL offers only its invisible '{}' driver)", driver));
   }
   // A display found stays open for the window that follows (ShutdownDesktop closes it), which
   // spares the game connecting to it twice at start.
