@@ -122,53 +122,71 @@ void DrawLanguageBand(Canvas& canvas, bool bulgarian) {
   }
 }
 
+// The puzzle-box cards: each one's background and what is drawn on it.
+struct CardDrawing {
+  std::string_view name;
+  Rgb background;
+  void (*draw)(Canvas& canvas);
+};
+
+const CardDrawing kCardDrawings[] = {
+    {"CardGirl", Rgb{255, 236, 150},
+     [](Canvas& canvas) {
+       canvas.Triangle({14, 14}, {50, 14}, {32, 52}, kRed);
+       canvas.Disc(32, 40, 8, kSkin);
+       canvas.Disc(29, 41, 1.5f, kBlack);
+       canvas.Disc(35, 41, 1.5f, kBlack);
+     }},
+    {"CardWolf", Rgb{150, 210, 120},
+     [](Canvas& canvas) {
+       canvas.Triangle({18, 40}, {26, 58}, {30, 42}, kGrey);
+       canvas.Triangle({34, 42}, {38, 58}, {46, 40}, kGrey);
+       canvas.Disc(32, 34, 14, kGrey);
+       canvas.Disc(32, 27, 6, Rgb{200, 200, 205});
+       canvas.Disc(32, 30, 2.5f, kBlack);
+       canvas.Disc(26, 38, 2, Rgb{250, 220, 60});
+       canvas.Disc(38, 38, 2, Rgb{250, 220, 60});
+     }},
+    {"CardGrandma", Rgb{200, 170, 230},
+     [](Canvas& canvas) {
+       canvas.Disc(32, 36, 15, Rgb{240, 240, 245});
+       canvas.Disc(32, 33, 10, kSkin);
+       canvas.Disc(27, 35, 3, kBlack);
+       canvas.Disc(37, 35, 3, kBlack);
+       canvas.Disc(27, 35, 2, kSkin);
+       canvas.Disc(37, 35, 2, kSkin);
+     }},
+    {"CardHunter", Rgb{235, 200, 150},
+     [](Canvas& canvas) {
+       canvas.Disc(32, 32, 11, kSkin);
+       canvas.Box(18, 40, 46, 44, kDarkGreen);
+       canvas.Triangle({22, 44}, {42, 44}, {32, 58}, kDarkGreen);
+       canvas.Box(24, 20, 40, 26, kBrown);  // the beard
+     }},
+    {"CardMother", Rgb{250, 190, 210},
+     [](Canvas& canvas) {
+       canvas.Disc(32, 38, 13, Rgb{150, 90, 50});
+       canvas.Disc(32, 36, 9, kSkin);
+       canvas.Triangle({18, 14}, {46, 14}, {32, 30}, Rgb{70, 130, 220});
+     }},
+    {"CardCottage", Rgb{170, 220, 250},
+     [](Canvas& canvas) {
+       canvas.Box(18, 14, 46, 36, Rgb{240, 220, 170});
+       canvas.Triangle({14, 36}, {50, 36}, {32, 54}, kRed);
+       canvas.Box(28, 14, 36, 26, kBrown);
+       canvas.Box(38, 26, 43, 31, Rgb{255, 250, 200});
+     }},
+};
+
 std::optional<Picture> DrawPuzzleCard(std::string_view target, bool bulgarian) {
-  std::optional<Canvas> canvas;
-  if (target == "CardGirl") {
-    canvas.emplace(Rgb{255, 236, 150});
-    canvas->Triangle({14, 14}, {50, 14}, {32, 52}, kRed);
-    canvas->Disc(32, 40, 8, kSkin);
-    canvas->Disc(29, 41, 1.5f, kBlack);
-    canvas->Disc(35, 41, 1.5f, kBlack);
-  } else if (target == "CardWolf") {
-    canvas.emplace(Rgb{150, 210, 120});
-    canvas->Triangle({18, 40}, {26, 58}, {30, 42}, kGrey);
-    canvas->Triangle({34, 42}, {38, 58}, {46, 40}, kGrey);
-    canvas->Disc(32, 34, 14, kGrey);
-    canvas->Disc(32, 27, 6, Rgb{200, 200, 205});
-    canvas->Disc(32, 30, 2.5f, kBlack);
-    canvas->Disc(26, 38, 2, Rgb{250, 220, 60});
-    canvas->Disc(38, 38, 2, Rgb{250, 220, 60});
-  } else if (target == "CardGrandma") {
-    canvas.emplace(Rgb{200, 170, 230});
-    canvas->Disc(32, 36, 15, Rgb{240, 240, 245});
-    canvas->Disc(32, 33, 10, kSkin);
-    canvas->Disc(27, 35, 3, kBlack);
-    canvas->Disc(37, 35, 3, kBlack);
-    canvas->Disc(27, 35, 2, kSkin);
-    canvas->Disc(37, 35, 2, kSkin);
-  } else if (target == "CardHunter") {
-    canvas.emplace(Rgb{235, 200, 150});
-    canvas->Disc(32, 32, 11, kSkin);
-    canvas->Box(18, 40, 46, 44, kDarkGreen);
-    canvas->Triangle({22, 44}, {42, 44}, {32, 58}, kDarkGreen);
-    canvas->Box(24, 20, 40, 26, kBrown);  // the beard
-  } else if (target == "CardMother") {
-    canvas.emplace(Rgb{250, 190, 210});
-    canvas->Disc(32, 38, 13, Rgb{150, 90, 50});
-    canvas->Disc(32, 36, 9, kSkin);
-    canvas->Triangle({18, 14}, {46, 14}, {32, 30}, Rgb{70, 130, 220});
-  } else if (target == "CardCottage") {
-    canvas.emplace(Rgb{170, 220, 250});
-    canvas->Box(18, 14, 46, 36, Rgb{240, 220, 170});
-    canvas->Triangle({14, 36}, {50, 36}, {32, 54}, kRed);
-    canvas->Box(28, 14, 36, 26, kBrown);
-    canvas->Box(38, 26, 43, 31, Rgb{255, 250, 200});
-  } else {
-    return std::nullopt;
+  for (const CardDrawing& card : kCardDrawings) {
+    if (card.name != target) continue;
+    Canvas canvas(card.background);
+    card.draw(canvas);
+    DrawLanguageBand(canvas, bulgarian);
+    return canvas.Take();
   }
-  DrawLanguageBand(*canvas, bulgarian);
-  return canvas->Take();
+  return std::nullopt;
 }
 
 const std::vector<std::string>& PuzzleCardNames() {
