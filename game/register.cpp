@@ -1,52 +1,25 @@
 #include "game/register.h"
 
-#ifdef REDHOOD_HAS_GAME_SHELL
-#include "game/shell/register.h"
-#endif
-#ifdef REDHOOD_HAS_GAME_DIALOGUE
-#include "game/dialogue/register.h"
-#endif
-#ifdef REDHOOD_HAS_GAME_AR
-#include "game/ar/register.h"
-#endif
-#ifdef REDHOOD_HAS_GAME_LEVELS
-#include "game/levels/register.h"
-#endif
-#ifdef REDHOOD_HAS_GAME_SCENE_HELPERS
-#include "game/scene_helpers/register.h"
-#endif
-#include "engine/core/log.h"
-#ifdef REDHOOD_HAS_L10N
-#include "engine/l10n/l10n.h"
-#endif
-#ifdef REDHOOD_HAS_AR
 #include "engine/ar/ar.h"
-#endif
+#include "engine/core/log.h"
+#include "engine/l10n/l10n.h"
+#include "game/ar/register.h"
+#include "game/dialogue/register.h"
+#include "game/shell/register.h"
 
 namespace game {
 
+// One call per subsystem with components (the story table has none); the story levels and the
+// scene helpers add theirs here as they come.
 void RegisterGameComponents() {
-#ifdef REDHOOD_HAS_GAME_SHELL
   RegisterShellComponents();
-#endif
-#ifdef REDHOOD_HAS_GAME_DIALOGUE
   RegisterDialogueComponents();
-#endif
-#ifdef REDHOOD_HAS_GAME_AR
   RegisterArComponents();
-#endif
-#ifdef REDHOOD_HAS_GAME_LEVELS
-  RegisterLevelsComponents();
-#endif
-#ifdef REDHOOD_HAS_GAME_SCENE_HELPERS
-  RegisterSceneHelpersComponents();
-#endif
 }
 
-bool ValidateOptions([[maybe_unused]] const std::optional<std::string>& arAvailability,
-                     [[maybe_unused]] const std::optional<std::string>& arPlatform,
-                     [[maybe_unused]] const std::optional<std::string>& configFile) {
-#ifdef REDHOOD_HAS_AR
+bool ValidateOptions(const std::optional<std::string>& arAvailability,
+                     const std::optional<std::string>& arPlatform,
+                     const std::optional<std::string>& configFile) {
   bool valid = true;
   if (arAvailability && !engine::ParseArAvailability(*arAvailability)) {
     engine::Log::Error("--ar-availability: unknown state '{}' (valid: {})", *arAvailability,
@@ -61,22 +34,14 @@ bool ValidateOptions([[maybe_unused]] const std::optional<std::string>& arAvaila
   engine::ArConfig scratch;
   if (configFile && !engine::LoadArConfigFile(*configFile, scratch)) valid = false;
   return valid;
-#else
-  return true;
-#endif
 }
 
-void ApplyOptions([[maybe_unused]] engine::Harness& harness,
-                  [[maybe_unused]] const std::optional<std::string>& language,
-                  [[maybe_unused]] const std::optional<std::string>& arAvailability,
-                  [[maybe_unused]] const std::optional<std::string>& arPlatform,
-                  [[maybe_unused]] const std::optional<std::string>& configFile) {
-#ifdef REDHOOD_HAS_L10N
+void ApplyOptions(const std::optional<std::string>& language,
+                  const std::optional<std::string>& arAvailability,
+                  const std::optional<std::string>& arPlatform,
+                  const std::optional<std::string>& configFile) {
   if (language) engine::Localization::SetLanguageForRun(*language);
-#endif
-#ifdef REDHOOD_HAS_AR
   engine::ConfigureAr(arAvailability, arPlatform, configFile);
-#endif
 }
 
 }  // namespace game

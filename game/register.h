@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/harness/harness.h"
-
 namespace game {
 
 // Registers every component of every game subsystem. Safe to call more than once.
@@ -19,7 +17,7 @@ bool ValidateOptions(const std::optional<std::string>& arAvailability,
                      const std::optional<std::string>& configFile);
 
 // Applies the run's language, AR back-end choices and config file to the services.
-void ApplyOptions(engine::Harness& harness, const std::optional<std::string>& language,
+void ApplyOptions(const std::optional<std::string>& language,
                   const std::optional<std::string>& arAvailability,
                   const std::optional<std::string>& arPlatform,
                   const std::optional<std::string>& configFile);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
 #include "game/register.h"
 
 namespace redhood {
@@ -13,7 +14,7 @@ engine::HarnessOptions HarnessOptionsFor(const Options& options) {
   harness.editor = options.editor;
   harness.seed = options.seed;  // none: unseeded, as a real run
   if (options.dataDir) harness.dataDir = *options.dataDir;
-  else harness.dataDir = engine::DefaultDataDirectory();
+  else harness.dataDir = engine::DefaultUserDataDirectory();
   harness.screenWidth = options.width;
   harness.screenHeight = options.height;
   return harness;
@@ -21,7 +22,7 @@ engine::HarnessOptions HarnessOptionsFor(const Options& options) {
 
 bool StartGame(engine::Harness& harness, const Options& options) {
   game::RegisterGameComponents();
-  game::ApplyOptions(harness, options.language, options.arAvailability, options.arPlatform, options.config);
+  game::ApplyOptions(options.language, options.arAvailability, options.arPlatform, options.config);
   const std::string scene = options.scene.value_or("SplashScreen");
   if (!harness.LoadScene(scene)) {
     std::fprintf(stderr, "redhood: cannot start in scene '%s'\n", scene.c_str());

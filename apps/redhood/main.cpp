@@ -12,6 +12,7 @@
 
 #include "apps/redhood/game_setup.h"
 #include "apps/redhood/options.h"
+#include "apps/redhood/script_expectations.h"
 #include "engine/core/log.h"
 #include "engine/harness/harness.h"
 #include "engine/harness/script.h"
@@ -29,6 +30,7 @@ int RunScript(engine::Harness& harness, const std::string& file) {
   }
   std::ostringstream text;
   text << stream.rdbuf();
+  redhood::RegisterScriptExpectations();
   std::vector<std::string> errors;
   auto script = engine::Script::Parse(text.str(), file, errors);
   if (!script) {

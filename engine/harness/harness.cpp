@@ -9,91 +9,12 @@
 #include "engine/core/random.h"
 #include "engine/core/registry.h"
 
-#ifdef REDHOOD_HAS_STORAGE
-#include "engine/storage/storage.h"
-#endif
-#ifdef REDHOOD_HAS_PLATFORM
-#include "engine/platform/platform.h"
-#endif
-#ifdef REDHOOD_HAS_PHYSICS
 #include "engine/physics/physics.h"
-#endif
-#ifdef REDHOOD_HAS_CAMERA
-#include "engine/camera/camera.h"
-#endif
-#ifdef REDHOOD_HAS_GRAPHICS
-#include "engine/graphics/graphics.h"
-#endif
-#ifdef REDHOOD_HAS_ANIM
-#include "engine/anim/anim.h"
-#endif
-#ifdef REDHOOD_HAS_AUDIO
-#include "engine/audio/audio.h"
-#endif
-#ifdef REDHOOD_HAS_UI
+#include "engine/startup/startup.h"
+#include "engine/storage/storage.h"
 #include "engine/ui/ui.h"
-#endif
-#ifdef REDHOOD_HAS_L10N
-#include "engine/l10n/l10n.h"
-#endif
-#ifdef REDHOOD_HAS_TWEEN
-#include "engine/tween/tween.h"
-#endif
-#ifdef REDHOOD_HAS_AR
-#include "engine/ar/ar.h"
-#endif
 
 namespace engine {
-
-void InstallEngineServices([[maybe_unused]] Engine& engine) {
-#ifdef REDHOOD_HAS_STORAGE
-  InstallStorage(engine);
-#endif
-#ifdef REDHOOD_HAS_PLATFORM
-  InstallPlatform(engine);
-#endif
-#ifdef REDHOOD_HAS_CAMERA
-  InstallCamera(engine);
-#endif
-#ifdef REDHOOD_HAS_PHYSICS
-  InstallPhysics(engine);
-#endif
-#ifdef REDHOOD_HAS_GRAPHICS
-  InstallGraphics(engine);
-#endif
-#ifdef REDHOOD_HAS_ANIM
-  InstallAnim(engine);
-#endif
-#ifdef REDHOOD_HAS_TWEEN
-  InstallTween(engine);
-#endif
-#ifdef REDHOOD_HAS_AUDIO
-  InstallAudio(engine);
-#endif
-#ifdef REDHOOD_HAS_UI
-  InstallUi(engine);
-#endif
-#ifdef REDHOOD_HAS_L10N
-  InstallL10n(engine);
-#endif
-#ifdef REDHOOD_HAS_AR
-  InstallAr(engine);
-#endif
-}
-
-std::filesystem::path DefaultDataDirectory() {
-#ifdef REDHOOD_HAS_PLATFORM
-  return DefaultUserDataDirectory();
-#else
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
-    return std::filesystem::path(xdg) / "redhood";
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    return std::filesystem::path(home) / ".local" / "share" / "redhood";
-  }
-  return std::filesystem::temp_directory_path() / "redhood";
-#endif
-}
 
 namespace {
 
@@ -133,9 +54,7 @@ Harness::Harness(HarnessOptions options) : options_(std::move(options)) {
   std::vector<std::filesystem::path> roots = options_.extraContentRoots;
   roots.push_back(ContentPaths::DefaultRoot());
   ContentPaths::SetRoots(std::move(roots));
-#ifdef REDHOOD_HAS_STORAGE
   Settings::Open(dataDir_);
-#endif
   engine_ = std::make_unique<Engine>(EngineConfig{options_.developmentBuild, options_.editor});
   InstallEngineServices(*engine_);
   sceneToken_ = engine_->Scenes().SubscribeSceneLoaded([this](const SceneInfo& scene, LoadSceneMode) {
@@ -145,9 +64,7 @@ Harness::Harness(HarnessOptions options) : options_(std::move(options)) {
 
 Harness::~Harness() {
   engine_.reset();
-#ifdef REDHOOD_HAS_STORAGE
   Settings::Close();
-#endif
   Input::Reset();
   if (ownsDataDir_) {
     std::error_code error;
@@ -193,36 +110,23 @@ void Harness::PressAt(glm::vec2 screenPoint) {
   Input::QueuePointerUp(screenPoint);
 }
 
-bool Harness::TapObject([[maybe_unused]] std::string_view nameOrPath) {
-#ifdef REDHOOD_HAS_PHYSICS
+bool Harness::TapObject(std::string_view nameOrPath) {
   SceneObject* object = Find(nameOrPath);
   if (object == nullptr) return false;
   const auto point = TapPointFor(*object);
   if (!point) return false;
   PressAt(*point);
   return true;
-#else
-  Log::Error("harness: tapping objects needs the physics service");
-  return false;
-#endif
 }
 
-bool Harness::PressButton([[maybe_unused]] std::string_view nameOrPath) {
-#ifdef REDHOOD_HAS_UI
+bool Harness::PressButton(std::string_view nameOrPath) {
   SceneObject* object = Find(nameOrPath);
   return object != nullptr && ui::PressButton(*object);
-#else
-  return false;
-#endif
 }
 
-bool Harness::SetSlider([[maybe_unused]] std::string_view nameOrPath, [[maybe_unused]] float value) {
-#ifdef REDHOOD_HAS_UI
+bool Harness::SetSlider(std::string_view nameOrPath, float value) {
   SceneObject* object = Find(nameOrPath);
   return object != nullptr && ui::SetSliderValue(*object, value);
-#else
-  return false;
-#endif
 }
 
 SceneObject* Harness::Find(std::string_view nameOrPath) const {

@@ -21,12 +21,6 @@
 
 namespace engine {
 
-// The user's data folder: $XDG_DATA_HOME/redhood, else ~/.local/share/redhood.
-std::filesystem::path DefaultDataDirectory();
-
-// Installs every engine service this build has into `engine` (components and systems).
-void InstallEngineServices(Engine& engine);
-
 struct HarnessOptions {
   bool developmentBuild = false;
   bool editor = false;

@@ -6,17 +6,10 @@
 #include <map>
 #include <ostream>
 
-#include "engine/core/registry.h"
-
-#ifdef REDHOOD_HAS_STORAGE
-#include "engine/storage/storage.h"
-#endif
-#ifdef REDHOOD_HAS_AUDIO
 #include "engine/audio/audio.h"
-#endif
-#ifdef REDHOOD_HAS_UI
+#include "engine/core/registry.h"
+#include "engine/storage/storage.h"
 #include "engine/ui/ui.h"
-#endif
 
 namespace engine {
 namespace {
@@ -167,32 +160,20 @@ ExpectationResult Evaluate(Harness& harness, const std::vector<std::string>& w) 
     return Compare(w[5], field->format(*component));
   }
   if (what == "text") {
-#ifdef REDHOOD_HAS_UI
     SceneObject* object = harness.Find(w[2]);
     if (object == nullptr) return {false, "\"" + w[3] + "\"", "no object '" + w[2] + "'"};
     return Compare("\"" + w[3] + "\"", "\"" + ui::TextOf(*object) + "\"");
-#else
-    return {false, "text", "no UI service in this build"};
-#endif
   }
   if (what == "playing") {
-#ifdef REDHOOD_HAS_AUDIO
     AudioSource* source = harness.FindComponent<AudioSource>(w[2]);
     if (source == nullptr) return {false, "an audio source on '" + w[2] + "'", "none"};
     return Compare(w[3], Flag(source->IsPlaying()));
-#else
-    return {false, "audio", "no audio service in this build"};
-#endif
   }
   if (what == "setting") {
-#ifdef REDHOOD_HAS_STORAGE
     const int expected = static_cast<int>(*Number(w[3]));
     const int got = Settings::GetInt(w[2], 0);
     return {expected == got && Settings::HasKey(w[2]), w[2] + " = " + w[3],
             Settings::HasKey(w[2]) ? std::to_string(got) : "no such key"};
-#else
-    return {false, "setting", "no settings store in this build"};
-#endif
   }
   const auto& registered = Expectations();
   auto it = registered.find(what);

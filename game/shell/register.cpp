@@ -1,9 +1,7 @@
 #include "game/shell/register.h"
 
 #include "engine/core/registry.h"
-#include "engine/harness/script.h"
 #include "game/shell/home_page.h"
-#include "game/shell/level_progress_manager.h"
 #include "game/shell/locked_badge.h"
 #include "game/shell/parental_gate.h"
 #include "game/shell/print_debug_log_to_screen.h"
@@ -19,16 +17,6 @@ void RegisterShellComponents() {
   engine::Registry::Register<ParentalGate>("ParentalGate");
   engine::Registry::Register<PrintDebugLogToScreen>("PrintDebugLogToScreen");
   engine::Registry::Register<LockedBadge>("LockedBadge");
-
-  engine::Script::RegisterExpectation(
-      "next-level", 1, [](engine::Harness&, const std::vector<std::string>& args) {
-        const auto& next = LevelProgressManager::NextLevel;
-        engine::ExpectationResult result;
-        result.expected = args.at(0);
-        result.got = next ? *next : "unset";
-        result.passed = result.expected == result.got;
-        return result;
-      });
 }
 
 }  // namespace game

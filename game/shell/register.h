@@ -4,7 +4,7 @@
 
 namespace game {
 
-// Registers the shell's components and its script expectation `expect next-level NAME|unset`.
+// Registers the shell's components.
 void RegisterShellComponents();
 
 }  // namespace game

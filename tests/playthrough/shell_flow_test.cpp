@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "apps/redhood/script_expectations.h"
 #include "engine/harness/harness.h"
 #include "engine/harness/script.h"
 #include "engine/storage/storage.h"
@@ -148,6 +149,7 @@ TEST(ShellPlaythrough, TheMenuScriptPlays) {
   text << in.rdbuf();
   auto harness = StartHarness();
   ASSERT_TRUE(harness->LoadScene("SplashScreen"));
+  redhood::RegisterScriptExpectations();
   std::vector<std::string> errors;
   auto script = engine::Script::Parse(text.str(), file.string(), errors);
   ASSERT_TRUE(script.has_value()) << (errors.empty() ? "" : errors.front());
