@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "engine/scene/scene.h"
 
 namespace engine {
+
+std::shared_ptr<void> LoadMeshResource(std::string_view path);  // mesh_file.cpp
 
 // ---- textures ----
 
@@ -324,15 +327,64 @@ const Material* MeshRenderer::GetMaterial(int index) const {
   return const_cast<MeshRenderer*>(this)->GetMaterial(index);
 }
 
-Bounds MeshRenderer::WorldBounds() const {
-  return PrimitiveMeshData(mesh).bounds.Transformed(GetTransform().LocalToWorld());
+const MeshData& MeshRenderer::Data() const {
+  return meshResource ? meshResource->data : PrimitiveMeshData(mesh);
 }
 
+bool MeshRenderer::IsFlat() const {
+  return !meshResource && (mesh == PrimitiveMesh::Plane || mesh == PrimitiveMesh::Quad);
+}
+
+Bounds MeshRenderer::WorldBounds() const { return Data().bounds.Transformed(GetTransform().LocalToWorld()); }
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kPrimitiveNames = {"box",      "sphere", "capsule", "cylinder",
+                                                             "cone",     "plane",  "quad"};
+
+// `mesh:` names a primitive (lower case or capitalised, or its number) or a mesh resource path.
+bool SetMesh(MeshRenderer& renderer, const Value& value, FieldContext& context, std::string& error) {
+  if (!value.IsScalar() || value.scalar.empty()) {
+    error = "expected a primitive (box, sphere, capsule, cylinder, cone, plane, quad) or a mesh path";
+    return false;
+  }
+  std::string lower = value.scalar;
+  lower[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[0])));
+  for (std::size_t index = 0; index < kPrimitiveNames.size(); ++index) {
+    if (lower == kPrimitiveNames[index]) {
+      renderer.mesh = static_cast<PrimitiveMesh>(index);
+      renderer.meshResource.reset();
+      return true;
+    }
+  }
+  if (auto number = value.AsNumber()) {
+    if (*number < 0 || *number >= static_cast<double>(kPrimitiveNames.size()) ||
+        *number != static_cast<double>(static_cast<int>(*number))) {
+      error = "no primitive mesh number " + value.scalar;
+      return false;
+    }
+    renderer.mesh = static_cast<PrimitiveMesh>(static_cast<int>(*number));
+    renderer.meshResource.reset();
+    return true;
+  }
+  auto loaded = context.LoadResource(std::type_index(typeid(Mesh)), value.scalar);
+  if (!loaded) {
+    error = "no mesh '" + value.scalar + "' (neither a primitive nor resources/" + value.scalar + ".mesh)";
+    return false;
+  }
+  renderer.meshResource = std::static_pointer_cast<Mesh>(loaded);
+  return true;
+}
+
+std::string FormatMesh(const MeshRenderer& renderer) {
+  if (renderer.meshResource) return renderer.meshResource->path;
+  return std::string(kPrimitiveNames[static_cast<std::size_t>(renderer.mesh)]);
+}
+
+}  // namespace
+
 void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& type) {
-  type.EnumField("mesh", &MeshRenderer::mesh,
-                 {{"box", 0}, {"sphere", 1}, {"capsule", 2}, {"cylinder", 3}, {"cone", 4},
-                  {"plane", 5}, {"quad", 6}, {"Box", 0}, {"Sphere", 1}, {"Capsule", 2},
-                  {"Cylinder", 3}, {"Cone", 4}, {"Plane", 5}, {"Quad", 6}})
+  type.CustomField("mesh", "mesh", SetMesh, FormatMesh)
       .Field("materials", &MeshRenderer::materials)
       .Field("castShadow", &MeshRenderer::castShadow);
 }
@@ -370,6 +422,7 @@ void InstallGraphics(Engine&) {
   Registry::Register<SpriteRenderer>("SpriteRenderer");
   Registry::Register<Light>("Light");
   Registry::RegisterResourceLoader(std::type_index(typeid(Texture)), "texture", LoadTextureResource);
+  Registry::RegisterResourceLoader(std::type_index(typeid(Mesh)), "mesh", LoadMeshResource);
 }
 
 }  // namespace engine

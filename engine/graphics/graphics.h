@@ -1,6 +1,7 @@
 // Graphics data: what the scene shows, as plain data that the render layer draws and that game
 // code switches on and off. Mesh and sprite renderers, their materials, textures (sprites are
-// textures) loaded from PNG files, the primitive meshes and the directional light.
+// textures) loaded from PNG files, the primitive meshes, mesh resources and the directional
+// light.
 //
 // Every renderer owns its materials by value: changing one renderer's material changes that
 // renderer only, while the texture pixels stay shared through the resource cache.
@@ -9,15 +10,20 @@
 // front face); texture coordinates have (0, 0) at the bottom left of the picture, and texture
 // pixel rows are stored bottom row first, ready for glTexImage2D.
 //
+// Mesh resources (resources/<path>.mesh, see mesh_format.h) are made at build time from the
+// shape files in content/shapes by tools/shapes: smooth clay-like models with vertex colours and
+// ambient occlusion. A renderer's material colour multiplies the vertex colour.
+//
 // Depends on engine/core, engine/scene (resources), engine/camera (bounds) and stb_image (inside
 // graphics.cpp). Never draws and never touches a graphics API.
 //
 // Scene-file forms:
 //   - type: MeshRenderer
-//     mesh: sphere               # box, sphere, capsule, cylinder, cone, plane or quad
+//     mesh: sphere               # box, sphere, capsule, cylinder, cone, plane or quad, or a
+//                                # mesh resource: Meshes/Girl/Body (resources/Meshes/Girl/Body.mesh)
 //     castShadow: true
-//     materials:                 # one per sub-mesh; primitives have one
-//       - color: [0.8, 0.1, 0.1, 1]        # linear RGBA (or RGB)
+//     materials:                 # one per sub-mesh; primitives and mesh resources have one
+//       - color: [0.8, 0.1, 0.1, 1]        # linear RGBA (or RGB); multiplies vertex colours
 //         texture: Textures/Props/Cloth    # resources/Textures/Props/Cloth.png
 //         textureOffset: [0, 0]
 //         textureScale: [1, 1]
@@ -37,7 +43,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,13 +116,27 @@ enum class PrimitiveMesh { Box, Sphere, Capsule, Cylinder, Cone, Plane, Quad };
 struct MeshData {
   std::vector<glm::vec3> positions;
   std::vector<glm::vec3> normals;   // unit, per vertex
-  std::vector<glm::vec2> uvs;       // per vertex
+  std::vector<glm::vec2> uvs;       // per vertex; empty for mesh resources
+  // Per vertex: sRGB red, green, blue and ambient occlusion in alpha (255 open). Empty: white
+  // and open (the primitives).
+  std::vector<glm::u8vec4> colors;
   std::vector<std::uint32_t> indices;  // triangles, three per face
   Bounds bounds;                    // local box around the positions
 };
 
 // The shared, generated-once data of a primitive. The reference stays valid for the process.
 const MeshData& PrimitiveMeshData(PrimitiveMesh mesh);
+
+// A mesh resource: Resources::Load<Mesh>("Meshes/Girl/Body") reads
+// resources/Meshes/Girl/Body.mesh once; renderers share it.
+struct Mesh {
+  std::string path;  // the resource path it was loaded by
+  MeshData data;
+};
+
+// Reads a mesh file (mesh_format.h). On bad data returns none with `error` saying what is wrong
+// ("truncated: 1200 bytes, the header asks for 4840"); the caller names the file.
+std::optional<MeshData> ReadMeshFile(const std::filesystem::path& file, std::string& error);
 
 // ---- renderers ----
 
@@ -128,11 +150,17 @@ class Renderer : public Component {
 
 class MeshRenderer : public Renderer {
  public:
-  PrimitiveMesh mesh = PrimitiveMesh::Box;
+  PrimitiveMesh mesh = PrimitiveMesh::Box;  // drawn when there is no mesh resource
+  std::shared_ptr<Mesh> meshResource;       // drawn instead of the primitive when set
   std::vector<Material> materials{Material{}};
   bool castShadow = true;
 
   static void Describe(TypeBuilder<MeshRenderer>& type);
+
+  // What it draws: the mesh resource's data, or the primitive's.
+  const MeshData& Data() const;
+  // True for flat primitives (planes and quads), which cast no blob shadow.
+  bool IsFlat() const;
 
   // This renderer's own material at `index`, or nullptr when out of range.
   Material* GetMaterial(int index);
@@ -166,7 +194,7 @@ class Light : public Component {
   glm::vec3 Direction() const;
 };
 
-// Registers the renderer and light types and the texture loader. No frame system.
+// Registers the renderer and light types and the texture and mesh loaders. No frame system.
 void InstallGraphics(Engine& engine);
 
 }  // namespace engine

@@ -2,11 +2,13 @@
 // core where ES is not to be had), through libepoxy.
 //
 // One frame is: the camera's background, the virtual room behind the diorama (when the front end
-// asks for it), the opaque meshes batched by mesh and texture (one instanced draw per batch),
-// soft blob shadows under characters and shadow casters, transparent meshes and sprites back to
-// front, then the UI canvas and the debug overlay on top. Light is one soft directional light and
-// a sky/ground ambient; colours are linear in the content and encoded to sRGB on output, so the
-// picture has the same colours on a window and in a screenshot. Text is rasterised from Andika
+// asks for it), the opaque meshes batched by mesh and texture (one instanced draw per batch; a
+// mesh resource's instances share a draw just as the primitives' do) with their vertex colours
+// and ambient occlusion, soft blob shadows under characters and shadow casters, transparent
+// meshes and sprites back to front, then the UI canvas and the debug overlay on top. Light is one
+// soft directional light and a sky/ground ambient; colours are linear in the content (vertex
+// colours come sRGB-encoded and are decoded) and encoded to sRGB on output, so the picture has
+// the same colours on a window and in a screenshot. Text is rasterised from Andika
 // with stb_truetype into one glyph atlas per pixel size, UTF-8 with Latin and Cyrillic.
 //
 // Depends on engine/core, engine/graphics, engine/camera, engine/ui, the room's plain data
@@ -73,8 +75,9 @@ class RenderSystem final : public EngineSystem {
 
   // A yardstick for the renderer's own overhead (benchmarks only): clears and redraws every
   // triangle the last DrawFrame submitted (room, meshes, blob shadows, sprites, then the UI's
-  // quads and glyphs in screen space) with one flat colour, no texture, light or blending, one
-  // draw per world object and one for the whole UI. Its stats count the same triangles.
+  // quads and glyphs in screen space) with one flat colour, no texture, light or blending: the
+  // frame's instances in one instanced draw per batch, positions and matrices only, and one
+  // draw for the whole UI.
   void DrawFlatReference();
 
   struct State;

@@ -36,7 +36,7 @@ namespace {
 // ---- shaders ----
 
 // Attribute locations shared by the world programs: the mesh's vertex data, then one instance's
-// model matrix, normal matrix, colour and texture transform.
+// model matrix, normal matrix, colour and texture transform, then the vertex colour.
 enum Attribute : GLuint {
   kPosition = 0,
   kNormal = 1,
@@ -45,6 +45,7 @@ enum Attribute : GLuint {
   kNormalMatrix = 7, // 7..9
   kColor = 10,
   kUvTransform = 11,
+  kVertexColor = 12,
 };
 
 // Soft light: the diffuse term wraps past the terminator so shapes read as round and gentle,
@@ -54,6 +55,9 @@ enum Attribute : GLuint {
 // pixels. The light is folded into the colour before it is interpolated, and untextured
 // batches use a variant with no texture coordinates at all: every value carried from vertex to
 // pixel costs a software rasteriser on every pixel.
+// Vertex colours come sRGB-encoded with ambient occlusion in alpha (white and open for the
+// primitives); the occlusion darkens the sky light fully and the sun partly, which is what makes
+// a modelled figure's creases read as soft clay.
 constexpr const char* kWorldVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -67,6 +71,7 @@ layout(location = 8) in vec3 iNormal1;
 layout(location = 9) in vec3 iNormal2;
 layout(location = 10) in vec4 iColor;
 layout(location = 11) in vec4 iUvTransform;
+layout(location = 12) in vec4 aColor;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
@@ -80,9 +85,11 @@ void main() {
   vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
   float wrap = 0.6;
   float diffuse = clamp((dot(n, uToLight) + wrap) / (1.0 + wrap), 0.0, 1.0);
-  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-  vec3 light = mix(vec3(1.0), ambient + uLightColor * diffuse, uLit);
-  vColor = vec4(iColor.rgb * light, iColor.a);
+  float open = aColor.a;
+  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * open;
+  vec3 light = mix(vec3(1.0), ambient + uLightColor * (diffuse * (0.35 + 0.65 * open)), uLit);
+  vec3 albedo = pow(aColor.rgb, vec3(2.2));
+  vColor = vec4(iColor.rgb * albedo * light, iColor.a);
 #ifdef TEXTURED
   vUv = aUv * iUvTransform.xy + iUvTransform.zw;
 #endif
@@ -118,10 +125,14 @@ void main() {
 }
 )";
 
+// The yardstick's world: the same instances as the frame, positions only.
 constexpr const char* kFlatVertex = R"(
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uModelViewProjection;
-void main() { gl_Position = uModelViewProjection * vec4(aPosition, 1.0); }
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+void main() { gl_Position = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0); }
 )";
 // The yardstick's UI: the same pixel positions as the UI's quads, nothing else.
 constexpr const char* kFlatUiVertex = R"(
@@ -222,11 +233,21 @@ Instance MakeInstance(const glm::mat4& model, glm::vec4 color, glm::vec2 uvScale
   return instance;
 }
 
+// A mesh on the GPU: interleaved position, normal, texture coordinate and vertex colour.
 struct GpuMesh {
-  GLuint vao = 0;
+  GLuint vao = 0;      // with the instance attributes, for the world programs
+  GLuint flatVao = 0;  // positions only
   GLuint vertices = 0;
   GLuint indices = 0;
   GLsizei indexCount = 0;
+  std::uint32_t order = 0;  // creation order: batches sort by it, so frames are repeatable
+  bool plane = false;       // drawn after the other opaque meshes
+};
+
+// A mesh resource's GPU copy; dropped once the resource is gone.
+struct GpuResourceMesh {
+  std::weak_ptr<const Mesh> source;
+  GpuMesh mesh;
 };
 
 struct GpuTexture {
@@ -239,7 +260,7 @@ struct GpuTexture {
 
 // One thing drawn in the world: which mesh, which texture, and how.
 struct WorldItem {
-  PrimitiveMesh mesh;
+  const GpuMesh* mesh;
   GLuint texture;
   bool lit;
   float depth;  // distance along the view axis, for sorting the transparent ones
@@ -248,7 +269,7 @@ struct WorldItem {
 
 // A run of instances drawn in one call: a range of the frame's instance buffer.
 struct Batch {
-  PrimitiveMesh mesh;
+  const GpuMesh* mesh;
   GLuint texture;
   bool lit;
   std::size_t first;
@@ -315,8 +336,9 @@ struct RenderSystem::State {
   glm::vec3 lightColor{1.0f};
   std::unordered_map<std::string, GLint> uniforms;  // "program:name" -> location
 
-  std::array<GpuMesh, 7> meshes{};
-  std::array<GLuint, 7> flatVaos{};  // the same meshes without instance attributes
+  std::array<GpuMesh, 7> meshes{};  // the primitives
+  std::unordered_map<const Mesh*, GpuResourceMesh> resourceMeshes;
+  std::uint32_t nextMeshOrder = 0;
   GLuint instanceBuffer = 0;
   GLuint whiteTexture = 0;
   std::unordered_map<const Texture*, GpuTexture> textures;
@@ -353,6 +375,9 @@ struct RenderSystem::State {
   bool Create();
   void Destroy();
   void CreateMeshes();
+  GpuMesh Upload(const MeshData& data);
+  // The GPU mesh a renderer draws, uploaded on first use.
+  const GpuMesh* MeshFor(const MeshRenderer& renderer);
   // The GL texture of a picture, uploaded on first use. The world asks for mipmaps (pictures
   // seen small and at a slant); the UI draws pictures near their own size and does without,
   // which keeps a big first screen quick to show. `translucent`: some pixels clearly
@@ -366,7 +391,9 @@ struct RenderSystem::State {
   void DrawWorld(const Camera& camera);
   void PlanBatches(std::vector<WorldItem>& items, bool sortByKey, std::vector<Batch>& batches);
   void DrawBatches(const std::vector<Batch>& batches);
-  void DrawInstances(PrimitiveMesh mesh, std::size_t first, std::size_t count);
+  // One instanced draw of `count` instances from `first` in the frame's instance buffer; `flat`
+  // feeds positions and model matrices only (the yardstick).
+  void DrawInstances(const GpuMesh& mesh, std::size_t first, std::size_t count, bool flat = false);
   // The topmost UI item that hides the whole screen: a fade or a backdrop. Nothing drawn
   // before it shows, so the frame starts at it; a plain colour is a clear, not a quad.
   struct Backdrop {
@@ -437,64 +464,115 @@ bool RenderSystem::State::Create() {
   return CheckGl("creating the renderer");
 }
 
+GpuMesh RenderSystem::State::Upload(const MeshData& data) {
+  GpuMesh mesh;
+  mesh.order = nextMeshOrder++;
+  struct Vertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    std::uint8_t color[4];
+  };
+  static_assert(sizeof(Vertex) == 36);
+  std::vector<Vertex> interleaved(data.positions.size());
+  for (std::size_t v = 0; v < data.positions.size(); ++v) {
+    const glm::vec3 p = data.positions[v];
+    const glm::vec3 n = v < data.normals.size() ? data.normals[v] : glm::vec3(0, 1, 0);
+    const glm::vec2 uv = v < data.uvs.size() ? data.uvs[v] : glm::vec2(0.0f);
+    const glm::u8vec4 c = v < data.colors.size() ? data.colors[v] : glm::u8vec4(255);
+    interleaved[v] = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}, {c.r, c.g, c.b, c.a}};
+  }
+  glGenVertexArrays(1, &mesh.vao);
+  glGenBuffers(1, &mesh.vertices);
+  glGenBuffers(1, &mesh.indices);
+  glBindVertexArray(mesh.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(Vertex)), interleaved.data(),
+               GL_STATIC_DRAW);
+  const GLsizei stride = sizeof(Vertex);
+  const auto offset = [](std::size_t bytes) { return reinterpret_cast<void*>(bytes); };
+  glEnableVertexAttribArray(kPosition);
+  glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(kNormal);
+  glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(kUv);
+  glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, uv)));
+  glEnableVertexAttribArray(kVertexColor);
+  glVertexAttribPointer(kVertexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, offset(offsetof(Vertex, color)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+               data.indices.data(), GL_STATIC_DRAW);
+  mesh.indexCount = static_cast<GLsizei>(data.indices.size());
+  // The per-instance attributes read the shared instance buffer; their offsets are set for
+  // each batch.
+  for (GLuint attribute = kModel; attribute <= kUvTransform; ++attribute) {
+    glEnableVertexAttribArray(attribute);
+    glVertexAttribDivisor(attribute, 1);
+  }
+  glBindVertexArray(0);
+
+  glGenVertexArrays(1, &mesh.flatVao);
+  glBindVertexArray(mesh.flatVao);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+  glEnableVertexAttribArray(kPosition);
+  glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, position)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+  for (GLuint attribute = kModel; attribute < kModel + 4; ++attribute) {
+    glEnableVertexAttribArray(attribute);
+    glVertexAttribDivisor(attribute, 1);
+  }
+  glBindVertexArray(0);
+  return mesh;
+}
+
 void RenderSystem::State::CreateMeshes() {
   for (int index = 0; index < static_cast<int>(meshes.size()); ++index) {
-    const MeshData& data = PrimitiveMeshData(static_cast<PrimitiveMesh>(index));
-    GpuMesh& mesh = meshes[static_cast<std::size_t>(index)];
-    std::vector<float> interleaved;
-    interleaved.reserve(data.positions.size() * 8);
-    for (std::size_t v = 0; v < data.positions.size(); ++v) {
-      const glm::vec3 p = data.positions[v];
-      const glm::vec3 n = v < data.normals.size() ? data.normals[v] : glm::vec3(0, 1, 0);
-      const glm::vec2 uv = v < data.uvs.size() ? data.uvs[v] : glm::vec2(0.0f);
-      interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
-    }
-    glGenVertexArrays(1, &mesh.vao);
-    glGenBuffers(1, &mesh.vertices);
-    glGenBuffers(1, &mesh.indices);
-    glBindVertexArray(mesh.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
-                 GL_STATIC_DRAW);
-    const GLsizei stride = 8 * sizeof(float);
-    glEnableVertexAttribArray(kPosition);
-    glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(kNormal);
-    glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(kUv);
-    glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
-                 data.indices.data(), GL_STATIC_DRAW);
-    mesh.indexCount = static_cast<GLsizei>(data.indices.size());
-    // The per-instance attributes read the shared instance buffer; their offsets are set for
-    // each batch.
-    for (GLuint attribute = kModel; attribute <= kUvTransform; ++attribute) {
-      glEnableVertexAttribArray(attribute);
-      glVertexAttribDivisor(attribute, 1);
-    }
-    glBindVertexArray(0);
-
-    GLuint& flat = flatVaos[static_cast<std::size_t>(index)];
-    glGenVertexArrays(1, &flat);
-    glBindVertexArray(flat);
-    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
-    glEnableVertexAttribArray(kPosition);
-    glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
-    glBindVertexArray(0);
+    meshes[static_cast<std::size_t>(index)] = Upload(PrimitiveMeshData(static_cast<PrimitiveMesh>(index)));
   }
+  meshes[static_cast<std::size_t>(PrimitiveMesh::Plane)].plane = true;
+}
+
+namespace {
+
+void DeleteMesh(GpuMesh& mesh) {
+  if (mesh.vao != 0) glDeleteVertexArrays(1, &mesh.vao);
+  if (mesh.flatVao != 0) glDeleteVertexArrays(1, &mesh.flatVao);
+  if (mesh.vertices != 0) glDeleteBuffers(1, &mesh.vertices);
+  if (mesh.indices != 0) glDeleteBuffers(1, &mesh.indices);
+  mesh = {};
+}
+
+}  // namespace
+
+const GpuMesh* RenderSystem::State::MeshFor(const MeshRenderer& renderer) {
+  if (!renderer.meshResource) return &meshes[static_cast<std::size_t>(renderer.mesh)];
+  const std::shared_ptr<const Mesh> resource = renderer.meshResource;
+  auto it = resourceMeshes.find(resource.get());
+  // A mesh freed and another allocated at the same address must not reuse the old buffers.
+  if (it != resourceMeshes.end() && it->second.source.lock() != resource) {
+    DeleteMesh(it->second.mesh);
+    resourceMeshes.erase(it);
+    it = resourceMeshes.end();
+  }
+  if (it == resourceMeshes.end()) {
+    // Meshes whose resources are gone (a scene change cleared the cache) go with this upload.
+    for (auto stale = resourceMeshes.begin(); stale != resourceMeshes.end();) {
+      if (stale->second.source.expired()) {
+        DeleteMesh(stale->second.mesh);
+        stale = resourceMeshes.erase(stale);
+      } else {
+        ++stale;
+      }
+    }
+    it = resourceMeshes.emplace(resource.get(), GpuResourceMesh{resource, Upload(resource->data)}).first;
+  }
+  return &it->second.mesh;
 }
 
 void RenderSystem::State::Destroy() {
-  for (auto& mesh : meshes) {
-    if (mesh.vao != 0) glDeleteVertexArrays(1, &mesh.vao);
-    if (mesh.vertices != 0) glDeleteBuffers(1, &mesh.vertices);
-    if (mesh.indices != 0) glDeleteBuffers(1, &mesh.indices);
-  }
-  for (GLuint vao : flatVaos) {
-    if (vao != 0) glDeleteVertexArrays(1, &vao);
-  }
+  for (auto& mesh : meshes) DeleteMesh(mesh);
+  for (auto& [key, mesh] : resourceMeshes) DeleteMesh(mesh.mesh);
+  resourceMeshes.clear();
   for (auto& [key, texture] : textures) glDeleteTextures(1, &texture.name);
   for (auto& [key, texture] : cardTextures) glDeleteTextures(1, &texture);
   if (whiteTexture != 0) glDeleteTextures(1, &whiteTexture);
@@ -607,11 +685,11 @@ void RenderSystem::State::GatherRoom(const VirtualRoom& room) {
     const glm::vec3 center = surface.center + glm::vec3(0.0f, 0.002f, 0.0f);
     const glm::mat4 model = glm::scale(glm::translate(glm::mat4(1.0f), center),
                                        glm::vec3(surface.size.x / 10.0f, 1.0f, surface.size.y / 10.0f));
-    opaque.push_back({PrimitiveMesh::Plane, whiteTexture, true, 0.0f, MakeInstance(model, surface.color)});
+    opaque.push_back({&meshes[static_cast<std::size_t>(PrimitiveMesh::Plane)], whiteTexture, true, 0.0f, MakeInstance(model, surface.color)});
   }
   for (const RoomBox& box : room.boxes) {
     const glm::mat4 model = glm::scale(glm::translate(glm::mat4(1.0f), box.center), box.size);
-    opaque.push_back({PrimitiveMesh::Box, whiteTexture, true, 0.0f, MakeInstance(model, box.color)});
+    opaque.push_back({&meshes[static_cast<std::size_t>(PrimitiveMesh::Box)], whiteTexture, true, 0.0f, MakeInstance(model, box.color)});
   }
   for (const RoomCard& card : room.cards) {
     // A quad faces -Z in its XY plane: turned so its face looks up, lifted a hair off the table.
@@ -619,7 +697,7 @@ void RenderSystem::State::GatherRoom(const VirtualRoom& room) {
     model = glm::rotate(model, glm::radians(card.yawDegrees), glm::vec3(0.0f, 1.0f, 0.0f));
     model = glm::rotate(model, glm::radians(90.0f), glm::vec3(1.0f, 0.0f, 0.0f));
     model = glm::scale(model, glm::vec3(card.size.x, card.size.y, 1.0f));
-    opaque.push_back({PrimitiveMesh::Quad, CardTexture(card), true, 0.0f, MakeInstance(model, glm::vec4(1.0f))});
+    opaque.push_back({&meshes[static_cast<std::size_t>(PrimitiveMesh::Quad)], CardTexture(card), true, 0.0f, MakeInstance(model, glm::vec4(1.0f))});
   }
 }
 
@@ -673,8 +751,7 @@ void RenderSystem::State::Gather(const Camera& camera) {
           if (footprint.any) footprint.bounds.Encapsulate(bounds);
           else footprint.bounds = bounds;
           footprint.any = true;
-        } else if (renderer->castShadow && renderer->mesh != PrimitiveMesh::Plane &&
-                   renderer->mesh != PrimitiveMesh::Quad) {
+        } else if (renderer->castShadow && !renderer->IsFlat()) {
           addShadow(bounds);
         }
         if (!Camera::TestPlanesAABB(planes, bounds)) continue;
@@ -684,7 +761,7 @@ void RenderSystem::State::Gather(const Camera& camera) {
         bool translucentTexture = false;
         const GLuint texture = TextureFor(material->texture, true, &translucentTexture);
         const glm::mat4 model = object.GetTransform().LocalToWorld();
-        WorldItem item{renderer->mesh, texture, true, -(view * glm::vec4(bounds.center, 1.0f)).z,
+        WorldItem item{MeshFor(*renderer), texture, true, -(view * glm::vec4(bounds.center, 1.0f)).z,
                        MakeInstance(model, material->color, material->textureScale, material->textureOffset)};
         (material->color.a < 0.999f || translucentTexture ? transparent : opaque).push_back(item);
         ++stats.meshes;
@@ -701,7 +778,7 @@ void RenderSystem::State::Gather(const Camera& camera) {
           model = glm::scale(transform.LocalToWorld(), glm::vec3(sprite->size, 1.0f));
         }
         const GLuint texture = TextureFor(sprite->sprite, true, nullptr);
-        transparent.push_back({PrimitiveMesh::Quad, texture, false,
+        transparent.push_back({&meshes[static_cast<std::size_t>(PrimitiveMesh::Quad)], texture, false,
                                -(view * glm::vec4(transform.Position(), 1.0f)).z, MakeInstance(model, sprite->color)});
         ++stats.sprites;
       }
@@ -715,10 +792,9 @@ void RenderSystem::State::Gather(const Camera& camera) {
 
 // ---- drawing batches ----
 
-void RenderSystem::State::DrawInstances(PrimitiveMesh meshKind, std::size_t first, std::size_t count) {
+void RenderSystem::State::DrawInstances(const GpuMesh& mesh, std::size_t first, std::size_t count, bool flat) {
   if (count == 0) return;
-  const GpuMesh& mesh = meshes[static_cast<std::size_t>(meshKind)];
-  glBindVertexArray(mesh.vao);
+  glBindVertexArray(flat ? mesh.flatVao : mesh.vao);
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   const auto stride = static_cast<GLsizei>(sizeof(Instance));
   const std::size_t base = first * sizeof(Instance);
@@ -743,7 +819,7 @@ void RenderSystem::State::PlanBatches(std::vector<WorldItem>& items, bool sortBy
   // Planes (floors, table tops, walls) go last: they cover the most pixels and hide nothing that
   // stands on them, so the depth test spares the shading of what the things on them cover.
   const auto key = [](const WorldItem& item) {
-    return std::make_tuple(item.mesh == PrimitiveMesh::Plane, item.lit, item.texture, item.mesh);
+    return std::make_tuple(item.mesh->plane, item.lit, item.texture, item.mesh->order);
   };
   if (sortByKey) {
     // Within a batch near things go first, so the depth test spares the shading of what they hide.
@@ -782,7 +858,7 @@ void RenderSystem::State::DrawBatches(const std::vector<Batch>& batches) {
     }
     glUniform1f(Uniform(program, "uLit"), batch.lit ? 1.0f : 0.0f);
     glBindTexture(GL_TEXTURE_2D, batch.texture);
-    DrawInstances(batch.mesh, batch.first, batch.count);
+    DrawInstances(*batch.mesh, batch.first, batch.count);
   }
 }
 
@@ -827,7 +903,7 @@ void RenderSystem::State::DrawWorld(const Camera& camera) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -4.0f);
     glDisable(GL_CULL_FACE);
-    DrawInstances(PrimitiveMesh::Quad, shadowFirst, shadows.size());
+    DrawInstances(meshes[static_cast<std::size_t>(PrimitiveMesh::Quad)], shadowFirst, shadows.size());
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
   // Sprites and see-through meshes show from both sides.
@@ -1124,29 +1200,18 @@ void RenderSystem::DrawFlatReference() {
   const GLuint flatUi = state.flatUiProgram.Get();
   if (flat == 0 || flatUi == 0) return;
   glUseProgram(flat);
-  const GLint mvp = state.Uniform(flat, "uModelViewProjection");
   glUniform4f(state.Uniform(flat, "uColor"), 0.8f, 0.5f, 0.5f, 1.0f);
-  // One plain draw per object, its matrix as a uniform: the last frame's instances, as drawn.
-  const auto drawEach = [&](PrimitiveMesh kind, std::size_t first, std::size_t count) {
-    const auto index = static_cast<std::size_t>(kind);
-    const GLsizei indexCount = state.meshes[index].indexCount;
-    glBindVertexArray(state.flatVaos[index]);
-    for (std::size_t i = first; i < first + count; ++i) {
-      glUniformMatrix4fv(mvp, 1, GL_FALSE, state.uploads[i].model);
-      glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
-      ++state.stats.drawCalls;
-      state.stats.triangles += indexCount / 3;
-    }
-  };
+  // The last frame's instances, as drawn: one instanced draw per batch.
+  const GpuMesh& quad = state.meshes[static_cast<std::size_t>(PrimitiveMesh::Quad)];
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
-  for (const Batch& batch : state.opaqueBatches) drawEach(batch.mesh, batch.first, batch.count);
+  for (const Batch& batch : state.opaqueBatches) state.DrawInstances(*batch.mesh, batch.first, batch.count, true);
   // Shadows and sprites: depth-tested, both sides, no depth written, as in the frame.
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
-  drawEach(PrimitiveMesh::Quad, state.shadowFirst, state.shadows.size());
-  for (const Batch& batch : state.transparentBatches) drawEach(batch.mesh, batch.first, batch.count);
+  state.DrawInstances(quad, state.shadowFirst, state.shadows.size(), true);
+  for (const Batch& batch : state.transparentBatches) state.DrawInstances(*batch.mesh, batch.first, batch.count, true);
   glDepthMask(GL_TRUE);
   // The UI's triangles (pictures, panels, corners, glyphs) in screen space, in one draw.
   if (!state.uiVertices.empty()) {

@@ -13,6 +13,8 @@
 
 #include "engine/camera/camera.h"
 #include "engine/harness/harness.h"
+#include "engine/scene/scene.h"
+#include "tools/shapes/shapes.h"
 
 #ifdef REDHOOD_HAS_RENDER
 #include "engine/render/mipmaps.h"
@@ -47,9 +49,17 @@ class RenderTest : public ::testing::Test {
   void SetUp() override {
     context_ = SharedContext();
     if (context_ == nullptr) GTEST_SKIP() << "no EGL context on this machine";
+    Start({});
+  }
+
+  // A fresh engine searching `contentRoots` before the game's content.
+  void Start(std::vector<std::filesystem::path> contentRoots) {
+    renderer_ = nullptr;
+    harness_.reset();
     HarnessOptions options;
     options.screenWidth = kWidth;
     options.screenHeight = kHeight;
+    options.extraContentRoots = std::move(contentRoots);
     harness_ = std::make_unique<Harness>(options);
     renderer_ = InstallRender(harness_->GetEngine(), RenderSystemDef{.fontFile = {}, .room = {}, .drawEveryFrame = false});
     ASSERT_NE(renderer_, nullptr);
@@ -184,6 +194,63 @@ TEST_F(RenderTest, CharacterCastsOneSoftShadowOnTheGround) {
   const Rgb shadowed = At(static_cast<int>(underWolf.x), static_cast<int>(underWolf.y));
   const Rgb open = At(static_cast<int>(aside.x), static_cast<int>(aside.y));
   EXPECT_LT(shadowed.g + 15, open.g);
+}
+
+TEST_F(RenderTest, ModelledMeshesShowTheirVertexColoursTintedByTheMaterialInOneDrawPerMesh) {
+  // A ball, red on the left and blue on the right, meshed as the build does.
+  std::string error;
+  const auto model = shapes::ParseModel(R"(
+model: Ball
+cell: 0.02
+parts:
+  - name: Ball
+    shapes:
+      - {type: sphere, center: [-0.15, 0, 0], radius: 0.3, color: [0.9, 0.1, 0.1]}
+      - {type: sphere, center: [0.15, 0, 0], radius: 0.3, color: [0.1, 0.1, 0.9]}
+)", "Ball.yaml", error);
+  ASSERT_TRUE(model) << error;
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / "redhood-render-meshes";
+  ASSERT_TRUE(shapes::WriteMeshFile(root / "resources/Meshes/Ball/Ball.mesh", shapes::MeshPart(*model, model->parts[0]), error))
+      << error;
+  Start({root});
+  Load(std::string(kCamera) + R"(
+  - name: Plain
+    position: [-0.8, 0, 4]
+    components:
+      - {type: MeshRenderer, mesh: Meshes/Ball/Ball}
+  - name: Tinted
+    position: [0.8, 0, 4]
+    components:
+      - type: MeshRenderer
+        mesh: Meshes/Ball/Ball
+        materials:
+          - color: [0.3, 0.3, 0.3, 1]
+  - name: Cube
+    position: [0, -0.8, 4]
+    scale: 0.3
+    components:
+      - {type: MeshRenderer, mesh: box}
+)");
+  Draw();
+  const Camera* camera = Camera::Main();
+  const auto pixel = [&](glm::vec3 world) {
+    const glm::vec3 screen = camera->WorldToScreenPoint(world);
+    return At(static_cast<int>(screen.x), static_cast<int>(screen.y));
+  };
+  const Rgb left = pixel({-1.05f, 0.0f, 3.7f});
+  const Rgb right = pixel({-0.55f, 0.0f, 3.7f});
+  EXPECT_GT(left.r, left.b + 60);
+  EXPECT_GT(right.b, right.r + 60);
+  const Rgb tinted = pixel({0.55f, 0.0f, 3.7f});
+  EXPECT_GT(tinted.r + 40, tinted.b);
+  EXPECT_LT(tinted.r, left.r - 40);
+  // Both balls share one instanced draw; the cube has its own; one more for the blob shadows.
+  const RenderStats& stats = renderer_->LastFrameStats();
+  EXPECT_EQ(stats.meshes, 3);
+  EXPECT_EQ(stats.drawCalls, 3);
+  Start({});
+  Resources::Clear();
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(RenderTest, UiTextIsDrawnInsideItsRectangleOverTheImage) {
