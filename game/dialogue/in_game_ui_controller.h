@@ -4,7 +4,9 @@
 // last dialogue line, skip (the dialogue, or else the level), scale the diorama, reload the scene
 // and go back to the menu. A won level calls OnLevelComplete, which shows the win screen
 // (SceneOne, SceneTwo, SceneFive) or plays the outro and moves on to the next scene's story
-// intro; SceneSix ends instead on a closing sequence that leaves the dance button.
+// intro; SceneSix ends instead on a closing sequence that leaves the dance button. Which scene
+// does what (and which offers repeat and the scale slider) is its row of the story table
+// (game/story/story_table.h).
 //
 // Every object it uses is found by name on its first frame ("SoundButton", "RepeatButton",
 // "GameObjects", "SceneAudio", "UIBarOutline", "GamePausedBackground", "CameraTracker",
