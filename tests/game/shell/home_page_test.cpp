@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/l10n/l10n.h"
 #include "engine/storage/storage.h"
 #include "engine/ui/ui.h"
 #include "game/ar/ar_capabilities.h"
+#include "game/shell/locked_badge.h"
 #include "tests/game/shell/shell_test_support.h"
 
 namespace {
@@ -62,6 +65,50 @@ TEST_F(MainMenu, FreshInstallLocksEverySceneButtonAndTheStartControlStillStartsS
   harness->Step();
   EXPECT_EQ(harness->ActiveSceneName(), "LevelTransitionScene");
   EXPECT_EQ(LevelProgressManager::NextLevel, "SceneOne");
+}
+
+// A tap on a locked card keeps it locked and the menu where it is, but its padlock wiggles
+// (side to side, back to rest within half a second) and the soft "locked" sound is asked for.
+TEST_F(MainMenu, ATapOnALockedSceneCardWigglesItsPadlockWithASoftSound) {
+  Open();
+  engine::Settings::SetInt("SceneOne", 1);
+  ASSERT_TRUE(harness->LoadScene("MainMenu"));
+  harness->Step(2);
+  ASSERT_TRUE(harness->PressButton("ChooseSceneButton"));
+  harness->Step();
+  const auto* lock = harness->FindComponent<engine::UiRect>("Canvas/ChooseScenePanel/SceneTwoButton/Lock");
+  const auto* badge = harness->FindComponent<game::LockedBadge>("SceneTwoButton");
+  const auto* source = harness->FindComponent<engine::AudioSource>("LockedSound");
+  ASSERT_TRUE(lock && badge && source);
+  const glm::vec2 rest = lock->anchoredPosition;
+
+  // The unlocked card starts its scene as before; here the locked one is tapped.
+  engine::LogCapture log;
+  harness->PressAt(engine::ElementScreenRect(*harness->Find("SceneTwoButton"))->Center());
+  EXPECT_TRUE(badge->Wiggling());
+  std::vector<float> offsets;
+  while (badge->Wiggling()) {
+    harness->Step();
+    offsets.push_back(lock->anchoredPosition.x - rest.x);
+    ASSERT_LT(offsets.size(), 30u) << "the wiggle is short";
+  }
+  EXPECT_LE(offsets.size() / 30.0, game::LockedBadge::kWiggleSeconds + 0.05);
+  EXPECT_GT(*std::max_element(offsets.begin(), offsets.end()), 3.0f);
+  EXPECT_LT(*std::min_element(offsets.begin(), offsets.end()), -3.0f);
+  EXPECT_EQ(lock->anchoredPosition, rest);
+  // The sound: played once the clip is made, until then its lookup names it.
+  EXPECT_TRUE((source->Clip() != nullptr && source->Clip()->path == "Audio/Effects/Locked") ||
+              log.Contains("Audio/Effects/Locked", engine::LogLevel::Error))
+      << log.Joined();
+
+  EXPECT_EQ(harness->ActiveSceneName(), "MainMenu");
+  EXPECT_FALSE(harness->FindComponent<engine::Button>("SceneTwoButton")->IsInteractable());
+  EXPECT_TRUE(harness->Find("Canvas/ChooseScenePanel/SceneTwoButton/Lock")->ActiveSelf());
+  EXPECT_FALSE(LevelProgressManager::NextLevel.has_value());
+  // An unlocked card has no padlock to wiggle: it starts its scene.
+  harness->PressAt(engine::ElementScreenRect(*harness->Find("SceneOneButton"))->Center());
+  harness->Step();
+  EXPECT_EQ(harness->ActiveSceneName(), "LevelTransitionScene");
 }
 
 TEST_F(MainMenu, ScenesEnteredBeforeAreUnlockedOnTheNextVisit) {
