@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libbullet-dev libyaml-cpp-dev libsqlite3-dev libsndfile1-dev
   libstb-dev libglm-dev libepoxy-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   espeak-ng fonts-sil-andika librsvg2-bin
+  festival festvox-us-slt-hts htsengine flite rubberband-cli sox
 )
 
 missing=()
