@@ -1,7 +1,7 @@
 // redhood_voices: speaks the phrase tables' spoken audio entries in each character's voice.
 //
 //   redhood_voices --content DIR [--content DIR ...] --out DIR --voices FILE [--stress FILE]
-//                  [--jobs N] [--list] [--festival PATH] [--hts-engine PATH] [--hts-voices DIR]
+//                  [--english-words FILE] [--jobs N] [--list] [--festival PATH] [--hts-engine PATH] [--hts-voices DIR]
 //                  [--flite PATH] [--rubberband PATH] [--sox PATH] [--espeak PATH]
 //
 // For every table under DIR/phrases/ and every audio row whose entry in a language is "=KEY"
@@ -23,15 +23,12 @@
 // Text reaches every engine through a file and every program is started directly with its
 // arguments (never through a shell), so no phrase can change what runs; festival's text sits in a
 // Scheme string with `\` and `"` escaped. Bulgarian text is spoken with the stress table applied
-// (whole words replaced by espeak-ng phonemes); the shown text is never touched.
+// (whole words replaced by espeak-ng phonemes), English text with the word table (whole words
+// respelled where festival and flite would spell them out); the shown text is never touched.
 //
 // Only what changed is spoken again: beside each clip a stamp file holds the engine, settings,
-// stress entries and text it was made from. Clips that no table asks for any more are removed.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
+// word-table entries and text it was made from. Clips that no table asks for any more are removed.
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,8 +50,7 @@
 #include <vector>
 
 #include "engine/l10n/l10n.h"
-
-extern char** environ;
+#include "tools/voices/run_program.h"
 
 namespace {
 
@@ -305,55 +301,57 @@ std::u32string LowerCase(std::u32string word) {
   return word;
 }
 
-// lower-case word -> espeak-ng phonemes
-using StressTable = std::map<std::u32string, std::string>;
+// Words said otherwise than written: lower-case word -> what the engine is given instead.
+// Bulgarian rows hold espeak-ng phonemes, given as [[phonemes]]; English rows hold a respelling.
+struct WordTable {
+  std::map<std::u32string, std::string> words;
+  bool phonemes = false;
+};
 
-std::optional<StressTable> ReadStressTable(const fs::path& file) {
-  StressTable table;
-  const bool ok = ReadRows(file, "stress table", [&](int line, const std::vector<std::string>& fields) {
+std::optional<WordTable> ReadWordTable(const fs::path& file, bool phonemes) {
+  WordTable table;
+  table.phonemes = phonemes;
+  const char* what = phonemes ? "stress table" : "word table";
+  const bool ok = ReadRows(file, what, [&](int line, const std::vector<std::string>& fields) {
     auto fail = [&](const std::string& problem) {
       std::fprintf(stderr, "voices: %s:%d: %s\n", file.c_str(), line, problem.c_str());
       return false;
     };
-    if (fields.size() != 2) return fail("expected word,phonemes");
+    if (fields.size() != 2) return fail(phonemes ? "expected word,phonemes" : "expected word,says");
     const std::u32string word = LowerCase(DecodeUtf8(fields[0]));
     if (word.empty() || !std::all_of(word.begin(), word.end(), IsWordLetter)) {
       return fail("'" + fields[0] + "' is not one word");
     }
-    const std::string& phonemes = fields[1];
-    const bool plain = std::all_of(phonemes.begin(), phonemes.end(), [](char c) {
-      return c > ' ' && c < 0x7F && c != '[' && c != ']';
+    const std::string& says = fields[1];
+    const bool plain = std::all_of(says.begin(), says.end(), [&](char c) {
+      return c >= ' ' && c < 0x7F && c != '[' && c != ']' && (c != ' ' || !phonemes);
     });
-    if (phonemes.empty() || !plain) return fail("phonemes '" + phonemes + "' must be printable ASCII without [ ]");
-    if (!table.emplace(word, phonemes).second) return fail("'" + fields[0] + "' is in the table twice");
+    if (says.empty() || !plain) {
+      return fail(std::string(phonemes ? "phonemes" : "respelling") + " '" + says + "' must be printable ASCII without [ ]");
+    }
+    if (!table.words.emplace(word, says).second) return fail("'" + fields[0] + "' is in the table twice");
     return true;
   });
   if (!ok) return std::nullopt;
   return table;
 }
 
-// Replaces each whole word found in `table` (any case) by [[phonemes]], leaving everything
-// between words as it is. Adds each entry used to `used` ("word=phonemes").
-std::string ApplyStress(const std::string& text, const StressTable& table, std::set<std::string>& used) {
+// Replaces each whole word found in `table` (any case) by what it says, leaving everything
+// between words as it is. Adds each entry used to `used` ("word=says").
+std::string ReplaceWords(const std::string& text, const WordTable& table, std::set<std::string>& used) {
   const std::u32string points = DecodeUtf8(text);
   std::string out;
   std::size_t i = 0;
   while (i < points.size()) {
-    if (!IsWordLetter(points[i])) {
-      std::size_t end = i;
-      while (end < points.size() && !IsWordLetter(points[end])) ++end;
-      out += EncodeUtf8(points.substr(i, end - i));
-      i = end;
-      continue;
-    }
     std::size_t end = i;
-    while (end < points.size() && IsWordLetter(points[end])) ++end;
-    const std::u32string word = points.substr(i, end - i);
-    auto entry = table.find(LowerCase(word));
-    if (entry == table.end()) {
-      out += EncodeUtf8(word);
+    const bool letters = IsWordLetter(points[i]);
+    while (end < points.size() && IsWordLetter(points[end]) == letters) ++end;
+    const std::u32string piece = points.substr(i, end - i);
+    auto entry = letters ? table.words.find(LowerCase(piece)) : table.words.end();
+    if (entry == table.words.end()) {
+      out += EncodeUtf8(piece);
     } else {
-      out += "[[" + entry->second + "]]";
+      out += table.phonemes ? "[[" + entry->second + "]]" : entry->second;
       used.insert(EncodeUtf8(entry->first) + "=" + entry->second);
     }
     i = end;
@@ -428,45 +426,6 @@ struct Programs {
   }
 };
 
-// `program` as given if it holds a slash, else the first executable of that name on PATH.
-std::optional<fs::path> LocateProgram(const std::string& program) {
-  if (program.find('/') != std::string::npos) {
-    if (::access(program.c_str(), X_OK) == 0) return fs::path(program);
-    return std::nullopt;
-  }
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const fs::path candidate = fs::path(folder.empty() ? "." : folder) / program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
-// Runs a program with its arguments, its output (both streams) into `log`. True when it exits 0.
-bool RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& log) {
-  std::vector<std::string> all = {program.string()};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // ---- one clip ----
 
 struct Job {
@@ -539,10 +498,14 @@ bool Make(const Job& job, const Programs& programs, const fs::path& work, std::s
   const fs::path textFile = work / "text.txt";
   const fs::path raw = work / "raw.wav";
   auto run = [&](const char* program, const std::vector<std::string>& arguments) {
-    if (RunProgram(*programs.Find(program), arguments, log)) return true;
+    if (voices::RunProgram(*programs.Find(program), arguments, &log, voices::Errors::WithOutput)) return true;
     error = std::string(program) + " failed";
     return false;
   };
+  if (!WriteFile(textFile, job.text)) {
+    error = "cannot write " + textFile.string();
+    return false;
+  }
   const Voice& voice = job.voice;
   switch (voice.engine) {
     case Engine::Hts: {
@@ -568,10 +531,6 @@ bool Make(const Job& job, const Programs& programs, const fs::path& work, std::s
       break;
     }
     case Engine::Flite: {
-      if (!WriteFile(textFile, job.text)) {
-        error = "cannot write " + textFile.string();
-        return false;
-      }
       std::vector<std::string> arguments = {"-voice", voice.Setting("voice")};
       if (!voice.Setting("stretch").empty()) arguments.insert(arguments.end(), {"--setf", "duration_stretch=" + voice.Setting("stretch")});
       arguments.insert(arguments.end(), {"-f", textFile.string(), "-o", raw.string()});
@@ -579,10 +538,6 @@ bool Make(const Job& job, const Programs& programs, const fs::path& work, std::s
       break;
     }
     case Engine::Espeak: {
-      if (!WriteFile(textFile, job.text)) {
-        error = "cannot write " + textFile.string();
-        return false;
-      }
       std::vector<std::string> arguments = {"-v", voice.Setting("voice")};
       if (!voice.Setting("pitch").empty()) arguments.insert(arguments.end(), {"-p", voice.Setting("pitch")});
       if (!voice.Setting("speed").empty()) arguments.insert(arguments.end(), {"-s", voice.Setting("speed")});
@@ -618,7 +573,7 @@ bool Make(const Job& job, const Programs& programs, const fs::path& work, std::s
   return true;
 }
 
-// The end of a program's log, for a message about its failure.
+// The end of the failed program's output, for the message about it.
 std::string LogTail(const fs::path& log) {
   const std::string text = ReadFile(log).value_or("");
   return text.size() > 600 ? "..." + text.substr(text.size() - 600) : text;
@@ -668,6 +623,7 @@ struct Options {
   fs::path out;
   fs::path voices;
   fs::path stress;
+  fs::path englishWords;
   int jobs = 0;
   bool list = false;
   std::map<std::string, std::string> programs = {{"festival", "festival"}, {"hts_engine", "hts_engine"},
@@ -696,6 +652,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     else if (argument == "--out") options.out = value;
     else if (argument == "--voices") options.voices = value;
     else if (argument == "--stress") options.stress = value;
+    else if (argument == "--english-words") options.englishWords = value;
     else if (argument == "--hts-voices") options.htsVoices = value;
     else if (argument == "--jobs") options.jobs = std::atoi(value.c_str());
     else if (kProgramOptions.contains(argument)) options.programs[kProgramOptions.at(argument)] = value;
@@ -706,7 +663,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   }
   if (options.contentRoots.empty() || options.out.empty() || options.voices.empty()) {
     std::fprintf(stderr,
-                 "usage: redhood_voices --content DIR --out DIR --voices FILE [--stress FILE] [--jobs N] [--list]\n"
+                 "usage: redhood_voices --content DIR --out DIR --voices FILE [--stress FILE] [--english-words FILE]\n"
+                 "                      [--jobs N] [--list]\n"
                  "                      [--festival PATH] [--hts-engine PATH] [--hts-voices DIR] [--flite PATH]\n"
                  "                      [--rubberband PATH] [--sox PATH] [--espeak PATH]\n");
     return std::nullopt;
@@ -717,7 +675,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 
 struct Context {
   const VoiceTable& voices;
-  const StressTable& stress;
+  const WordTable& stress;
+  const WordTable& english;
   const Programs& programs;
   fs::path out;
   std::set<std::string> warned;  // "character/language" whose fallback was announced
@@ -784,13 +743,15 @@ void CollectJobs(const engine::PhraseTable& table, Context& context, std::vector
         }
         job.voice = *fallback;
       }
-      std::set<std::string> stressUsed;
+      std::set<std::string> used;
       job.text = PlainPunctuation(text);
       if (job.voice.engine == Engine::Espeak && languages[l] == "Bulgarian") {
-        job.text = ApplyStress(job.text, context.stress, stressUsed);
+        job.text = ReplaceWords(job.text, context.stress, used);
+      } else if (languages[l] == "English") {
+        job.text = ReplaceWords(job.text, context.english, used);
       }
       job.stampText = std::string(kPipeline) + "\n" + job.voice.Describe() + "\n";
-      for (const auto& used : stressUsed) job.stampText += "stress " + used + "\n";
+      for (const auto& entry : used) job.stampText += "says " + entry + "\n";
       job.stampText += job.text;
       jobs.push_back(std::move(job));
     }
@@ -827,15 +788,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "voices: %s has no Narrator voice\n", options->voices.c_str());
     return 2;
   }
-  StressTable stress;
+  WordTable stress{{}, true};
   if (!options->stress.empty()) {
-    auto read = ReadStressTable(options->stress);
+    auto read = ReadWordTable(options->stress, true);
     if (!read) return 2;
     stress = std::move(*read);
   }
+  WordTable english;
+  if (!options->englishWords.empty()) {
+    auto read = ReadWordTable(options->englishWords, false);
+    if (!read) return 2;
+    english = std::move(*read);
+  }
   Programs programs;
   for (const auto& [name, given] : options->programs) {
-    if (auto found = LocateProgram(given)) programs.found[name] = *found;
+    if (auto found = voices::LocateProgram(given)) programs.found[name] = *found;
   }
   if (options->htsVoices) programs.htsVoices = *options->htsVoices;
 
@@ -859,7 +826,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  Context context{*voices, stress, programs, options->out, {}};
+  Context context{*voices, stress, english, programs, options->out, {}};
   std::vector<Job> jobs;
   for (const auto& table : tables) CollectJobs(table, context, jobs);
   if (options->list) {

@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 const fs::path kTool = REDHOOD_BINARY_DIR "/tools/voices/redhood_voices";
 const fs::path kVoiceTable = REDHOOD_SOURCE_DIR "/tools/voices/voices.csv";
 const fs::path kStressTable = REDHOOD_SOURCE_DIR "/tools/voices/bg_stress.csv";
+const fs::path kEnglishWords = REDHOOD_SOURCE_DIR "/tools/voices/en_words.csv";
 
 bool Installed(const char* program) {
   return std::system(("command -v " + std::string(program) + " > /dev/null").c_str()) == 0;
@@ -52,6 +53,7 @@ class VoiceBuild : public ::testing::Test {
                           Generated().string() + "'";
     if (extra.find("--voices") == std::string::npos) command += " --voices '" + kVoiceTable.string() + "'";
     if (extra.find("--stress") == std::string::npos) command += " --stress '" + kStressTable.string() + "'";
+    command += " --english-words '" + kEnglishWords.string() + "'";
     command += " " + extra + " > '" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == code) << command;
@@ -166,9 +168,14 @@ TEST_F(VoiceBuild, TheStressTableChangesTheSpokenBulgarianTextOnlyAndWholeWordsO
   EXPECT_GT(clip->Length(), 1.0f);
 }
 
-TEST_F(VoiceBuild, TheRealStressTableFixesTheTitle) {
-  WriteTable("MENU_TITLE,text,Little Red Riding Hood,Червената шапчица\nTitleAudio,audio,=MENU_TITLE,=MENU_TITLE,\n");
-  EXPECT_NE(Run("--list").find("\t[[tServ'enata]] [[S'aptSitsa]]\n"), std::string::npos);
+TEST_F(VoiceBuild, TheRealWordTablesFixTheTitleAndAHush) {
+  WriteTable(
+      "MENU_TITLE,text,Little Red Riding Hood,Червената шапчица\nTitleAudio,audio,=MENU_TITLE,=MENU_TITLE,\n"
+      "Hush,audio,\"say:Shh, quietly now…\",\"say:Шшт, тихичко!\",\n");
+  const std::string listed = Run("--list");
+  EXPECT_NE(listed.find("\t[[tServ'enata]] [[S'aptSitsa]]\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\tshush, quietly now...\n"), std::string::npos) << "never spelled out as S H H\n" << listed;
+  EXPECT_NE(listed.find("\t[[SSSt]], [[t'iCitSko]]!\n"), std::string::npos) << listed;
 }
 
 TEST_F(VoiceBuild, QuotesAndBackslashesReachFestivalAsText) {
