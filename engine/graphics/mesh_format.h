@@ -7,7 +7,8 @@
 //   normals    vertexCount x 3 float32   unit
 //   colours    vertexCount x 4 uint8     sRGB red, green, blue; alpha is ambient occlusion
 //                                        (255 open, 0 fully occluded), linear
-//   indices    indexCount x uint32       triangles, three per face, counter-clockwise outside
+//   indices    indexCount x uint32       triangles, three per face, wound as the primitives
+//                                        are: cross(b - a, c - a) points into the mesh
 // The file is exactly that long. A reader refuses any other magic or version: the build makes
 // the files, so a stale one is remade, never guessed at.
 //

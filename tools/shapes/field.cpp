@@ -96,18 +96,27 @@ float ShapeDistance(const Shape& shape, glm::vec3 p) {
   return 1e9f;
 }
 
+// How far p is from the shape's box at least: a lower bound of its distance from the shape.
+float BoxDistance(const Shape& shape, glm::vec3 p) {
+  return glm::length(glm::max(glm::max(shape.boundsMin - p, p - shape.boundsMax), glm::vec3(0.0f)));
+}
+
 // The part's field; `color` false skips the colour work.
 FieldSample Combine(const Part& part, glm::vec3 p, bool color) {
   FieldSample field{1e9f, glm::vec3(1.0f)};
   bool first = true;
   for (const Shape& shape : part.shapes) {
-    const float d = ShapeDistance(shape, p);
     if (first) {
-      field = {d, shape.color};
+      field = {ShapeDistance(shape, p), shape.color};
       first = false;
       continue;
     }
     const float k = shape.blend.value_or(part.blend);
+    // A shape too far away to change the result is passed over: a union's weight is zero once
+    // the shape is k further than what is there, a subtraction's once it is k beyond the
+    // surface's other side.
+    if (BoxDistance(shape, p) >= (shape.subtract ? k - field.distance : field.distance + k)) continue;
+    const float d = ShapeDistance(shape, p);
     if (!shape.subtract) {
       // Polynomial smooth minimum; h is how much of the result is the new shape.
       float h = 0.0f;
@@ -135,6 +144,35 @@ FieldSample Combine(const Part& part, glm::vec3 p, bool color) {
 }
 
 }  // namespace
+
+void SetShapeBounds(Shape& shape) {
+  glm::vec3 low(1e9f), high(-1e9f);
+  const auto add = [&](glm::vec3 centre, float reach) {
+    low = glm::min(low, centre - glm::vec3(reach));
+    high = glm::max(high, centre + glm::vec3(reach));
+  };
+  switch (shape.type) {
+    case ShapeType::Sphere:
+      add(shape.center, shape.radius);
+      break;
+    case ShapeType::Ellipsoid:
+      add(shape.center, glm::max(shape.radii.x, glm::max(shape.radii.y, shape.radii.z)));
+      break;
+    case ShapeType::Box:
+      add(shape.center, glm::length(shape.size) * 0.5f);
+      break;
+    case ShapeType::Capsule:
+    case ShapeType::Cone:
+      add(shape.a, shape.radius);
+      add(shape.b, shape.radiusB);
+      break;
+    case ShapeType::Torus:
+      add(shape.center, shape.radius + shape.thickness);
+      break;
+  }
+  shape.boundsMin = low;
+  shape.boundsMax = high;
+}
 
 FieldSample SamplePart(const Part& part, glm::vec3 point) { return Combine(part, point, true); }
 

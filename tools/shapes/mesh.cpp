@@ -29,34 +29,14 @@ struct Box {
   bool Empty() const { return min.x > max.x; }
 };
 
-// A box around everything a shape can fill (loose for rotated ones: their bounding sphere).
-void AddShape(Box& box, const Shape& shape, float grow) {
-  switch (shape.type) {
-    case ShapeType::Sphere:
-      box.Add(shape.center, shape.radius + grow);
-      break;
-    case ShapeType::Ellipsoid:
-      box.Add(shape.center, glm::max(shape.radii.x, glm::max(shape.radii.y, shape.radii.z)) + grow);
-      break;
-    case ShapeType::Box:
-      box.Add(shape.center, glm::length(shape.size) * 0.5f + grow);
-      break;
-    case ShapeType::Capsule:
-    case ShapeType::Cone:
-      box.Add(shape.a, shape.radius + grow);
-      box.Add(shape.b, shape.radiusB + grow);
-      break;
-    case ShapeType::Torus:
-      box.Add(shape.center, shape.radius + shape.thickness + grow);
-      break;
-  }
-}
-
 Box PartBounds(const Part& part) {
   Box box;
   for (const Shape& shape : part.shapes) {
     // A smooth union can swell the join by a quarter of its radius.
-    if (!shape.subtract) AddShape(box, shape, shape.blend.value_or(part.blend) * 0.25f);
+    if (shape.subtract) continue;
+    const float grow = shape.blend.value_or(part.blend) * 0.25f;
+    box.Add(shape.boundsMin, grow);
+    box.Add(shape.boundsMax, grow);
   }
   return box;
 }
@@ -79,13 +59,54 @@ Surface Extract(const Part& part, const Box& box, float cell) {
   const auto at = [&](int x, int y, int z) {
     return (static_cast<std::size_t>(z) * count.y + y) * count.x + x;
   };
-  std::vector<float> field(static_cast<std::size_t>(count.x) * count.y * count.z);
+  // The field is sampled in blocks; a block whose middle is further from the surface than the
+  // block reaches (with a margin: the distances are close bounds, not exact everywhere) holds
+  // no crossing and takes its middle's value throughout, which is all the extraction asks of it.
+  constexpr int kBlock = 8;
+  const glm::ivec3 blocks = (count - glm::ivec3(2)) / kBlock + glm::ivec3(1);
+  const float reach = 1.25f * std::sqrt(3.0f) * 0.5f * kBlock * cell + 2.0f * cell;
+  std::vector<float> field(static_cast<std::size_t>(count.x) * count.y * count.z, std::nanf(""));
+  std::vector<std::pair<glm::ivec3, float>> farBlocks;
+  for (int bz = 0; bz < blocks.z; ++bz) {
+    for (int by = 0; by < blocks.y; ++by) {
+      for (int bx = 0; bx < blocks.x; ++bx) {
+        const glm::ivec3 low = glm::ivec3(bx, by, bz) * kBlock;
+        const glm::ivec3 high = glm::min(low + glm::ivec3(kBlock), count - glm::ivec3(1));
+        const float middle = PartDistance(part, origin + glm::vec3(low + high) * 0.5f * cell);
+        if (std::abs(middle) > reach) {
+          farBlocks.emplace_back(low, middle);
+          continue;
+        }
+        for (int z = low.z; z <= high.z; ++z) {
+          for (int y = low.y; y <= high.y; ++y) {
+            for (int x = low.x; x <= high.x; ++x) {
+              float& value = field[at(x, y, z)];
+              if (std::isnan(value)) value = PartDistance(part, origin + glm::vec3(x, y, z) * cell);
+            }
+          }
+        }
+      }
+    }
+  }
+  for (const auto& [low, middle] : farBlocks) {
+    const glm::ivec3 high = glm::min(low + glm::ivec3(kBlock), count - glm::ivec3(1));
+    for (int z = low.z; z <= high.z; ++z) {
+      for (int y = low.y; y <= high.y; ++y) {
+        for (int x = low.x; x <= high.x; ++x) {
+          float& value = field[at(x, y, z)];
+          if (std::isnan(value)) value = middle;
+        }
+      }
+    }
+  }
+  // The grid's border stays outside, so the surface closes inside the grid.
   for (int z = 0; z < count.z; ++z) {
     for (int y = 0; y < count.y; ++y) {
       for (int x = 0; x < count.x; ++x) {
-        const bool border = x == 0 || y == 0 || z == 0 || x == count.x - 1 || y == count.y - 1 || z == count.z - 1;
-        const glm::vec3 p = origin + glm::vec3(x, y, z) * cell;
-        field[at(x, y, z)] = border ? std::max(PartDistance(part, p), cell) : PartDistance(part, p);
+        if (x == 0 || y == 0 || z == 0 || x == count.x - 1 || y == count.y - 1 || z == count.z - 1) {
+          float& value = field[at(x, y, z)];
+          value = std::max(value, cell);
+        }
       }
     }
   }
@@ -110,11 +131,12 @@ Surface Extract(const Part& part, const Box& box, float cell) {
     }
     return it->second;
   };
-  // Keeps the triangle's winding counter-clockwise seen from outside: its normal points from the
-  // inside corners towards the outside ones.
+  // Winds the triangle as the engine's meshes are: cross(b - a, c - a) points inside (from the
+  // outside corners towards the inside ones), which the camera's left-handed frame shows
+  // counter-clockwise on screen.
   const auto triangle = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, glm::vec3 outward) {
     const glm::vec3 normal = glm::cross(surface.positions[b] - surface.positions[a], surface.positions[c] - surface.positions[a]);
-    if (glm::dot(normal, outward) < 0.0f) std::swap(b, c);
+    if (glm::dot(normal, outward) > 0.0f) std::swap(b, c);
     surface.indices.insert(surface.indices.end(), {a, b, c});
   };
   // Corners of a cube by bit: x = 1, y = 2, z = 4; the six tetrahedra share corners 0 and 7.

@@ -171,6 +171,7 @@ Shape ReadShape(const YAML::Node& node, bool first) {
     const float length = glm::length(shape.b - shape.a);
     if (shape.round * 2.0f >= length || shape.round > shape.radius) Fail(node["round"], "round: too big for the cone");
   }
+  SetShapeBounds(shape);
   return shape;
 }
 

@@ -77,7 +77,12 @@ struct Shape {
   bool hasColor = false;
   bool subtract = false;
   std::optional<float> blend;   // none: the part's
+  // A box around everything the shape fills (loose for rotated ones); set by the reader.
+  glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
 };
+
+// Sets the shape's bounds from its other fields.
+void SetShapeBounds(Shape& shape);
 
 struct Part {
   std::string name;

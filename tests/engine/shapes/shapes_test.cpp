@@ -32,7 +32,8 @@ shapes::Model Fixture(const std::string& name) {
   return model.value_or(shapes::Model{});
 }
 
-// Every edge of a closed, consistently wound mesh is met once in each direction.
+// Every edge of a closed, consistently wound mesh is met once in each direction, and it is wound
+// the way the renderer culls.
 ::testing::AssertionResult IsWatertight(const shapes::PartMesh& mesh) {
   if (mesh.indices.empty()) return ::testing::AssertionFailure() << "no triangles";
   std::map<std::pair<std::uint32_t, std::uint32_t>, int> directed;
@@ -43,6 +44,19 @@ shapes::Model Fixture(const std::string& name) {
       if (a == b) return ::testing::AssertionFailure() << "a degenerate triangle at " << t / 3;
       ++directed[{a, b}];
     }
+  }
+  // Wound as the engine's primitives are (cross(b - a, c - a) points inside), which the camera
+  // shows counter-clockwise: the signed volume comes out as the primitive sphere's does.
+  const auto signedVolume = [](const std::vector<glm::vec3>& positions, const std::vector<std::uint32_t>& indices) {
+    double volume = 0.0;
+    for (std::size_t t = 0; t < indices.size(); t += 3) {
+      volume += glm::dot(positions[indices[t]], glm::cross(positions[indices[t + 1]], positions[indices[t + 2]]));
+    }
+    return volume;
+  };
+  const engine::MeshData& sphere = engine::PrimitiveMeshData(engine::PrimitiveMesh::Sphere);
+  if ((signedVolume(mesh.positions, mesh.indices) > 0.0) != (signedVolume(sphere.positions, sphere.indices) > 0.0)) {
+    return ::testing::AssertionFailure() << "wound inside out";
   }
   for (const auto& [edge, count] : directed) {
     const auto reverse = directed.find({edge.second, edge.first});
