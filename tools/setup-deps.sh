@@ -10,6 +10,7 @@ packages=(
   libstb-dev libglm-dev libepoxy-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   espeak-ng fonts-sil-andika librsvg2-bin
   festival festvox-us-slt-hts htsengine flite rubberband-cli sox
+  fluidsynth timgm6mb-soundfont
 )
 
 missing=()
