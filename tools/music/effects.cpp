@@ -167,7 +167,7 @@ void FadeOut(Sound& sound, double seconds) {
 
 // A bright, happy chime: a rising major arpeggio of bells, the last one ringing longest.
 Sound Right() {
-  Sound sound(1.7, false);
+  Sound sound(2.2, false);
   const std::vector<Partial> bell = {{1.0, 1.0, 0.55}, {2.0, 0.35, 0.35}, {2.76, 0.18, 0.22}, {4.07, 0.1, 0.12}, {5.4, 0.05, 0.07}};
   const double notes[] = {1046.5, 1318.5, 1568.0, 2093.0};
   const double times[] = {0.01, 0.10, 0.19, 0.30};
@@ -176,7 +176,7 @@ Sound Right() {
     if (i == 3) for (Partial& p : partials) p.decay *= 1.8;
     Bell(sound, times[i], notes[i], i == 3 ? 0.9 : 0.6, partials);
   }
-  FadeOut(sound, 0.05);
+  FadeOut(sound, 0.4);
   return sound;
 }
 
@@ -223,9 +223,10 @@ Sound Pick() {
   Sound sound(0.42, false);
   Random random(4);
   Sound snap(0.42, false);
-  NoiseBurst(snap, random, 0.01, 0.015, 0.7, 0.002);
+  NoiseBurst(snap, random, 0.01, 0.015, 0.35, 0.002);
   Biquad bright = Biquad::HighPass(2500.0);
-  Filter(snap, [&](std::size_t, double x) { return bright(x); });
+  Biquad soft = Biquad::LowPass(7000.0);
+  Filter(snap, [&](std::size_t, double x) { return soft(bright(x)); });
   for (std::size_t i = 0; i < sound.Size(); ++i) sound.s[i] += snap.s[i];
   Sweep(sound, 0.025, 0.36, 520.0, 1040.0, 0.07, 0.7, 0.004, 0.12);
   Sweep(sound, 0.025, 0.36, 1040.0, 2080.0, 0.07, 0.15, 0.004, 0.08);
@@ -268,8 +269,9 @@ Sound Footsteps() {
   }
   Biquad high = Biquad::HighPass(350.0);
   Biquad band = Biquad::BandPass(1900.0, 0.6);
-  Biquad low = Biquad::LowPass(5000.0);
-  Filter(rustle, [&](std::size_t, double x) { return low(band(high(x))); });
+  Biquad low = Biquad::LowPass(3500.0);
+  Biquad lower = Biquad::LowPass(3500.0);
+  Filter(rustle, [&](std::size_t, double x) { return lower(low(band(high(x)))); });
   Biquad thudLow = Biquad::LowPass(400.0);
   Filter(thud, [&](std::size_t, double x) { return thudLow(x); });
   Sound sound(2.4, true);
@@ -405,6 +407,9 @@ Sound Wind() {
     const double gust = 0.55 + 0.25 * std::sin(kTau * 2.0 * along + 0.5) + 0.2 * std::sin(kTau * 5.0 * along + 2.0);
     return gust * (0.8 * band(x) + 0.35 * body(floor(x)));
   });
+  Biquad air = Biquad::LowPass(1400.0);
+  Biquad air2 = Biquad::LowPass(1400.0);
+  Filter(sound, [&](std::size_t, double x) { return air2(air(x)); });
   return sound;
 }
 
@@ -416,17 +421,18 @@ Sound Brook() {
   for (std::size_t i = 0; i < murmur.Size(); ++i) murmur.s[i] = random.Noise();
   const double n = static_cast<double>(murmur.Size());
   Biquad band = Biquad::BandPass(650.0, 0.6);
-  Biquad low = Biquad::LowPass(2600.0);
+  Biquad low = Biquad::LowPass(1800.0);
+  Biquad lower = Biquad::LowPass(1800.0);
   Filter(murmur, [&](std::size_t i, double x) {
     const double wobble = 0.8 + 0.2 * std::sin(kTau * 4.0 * static_cast<double>(i) / n);
-    return 0.35 * wobble * low(band(x));
+    return 0.2 * wobble * lower(low(band(x)));
   });
   Sound sound(loop, true);
   sound.s = murmur.s;
   for (double at = 0.0; at < loop; at += random.Range(0.005, 0.05)) {
     const double hz = 350.0 * std::pow(2.0, random.Range(0.0, 2.2));
     const double decay = random.Range(0.012, 0.035);
-    Sweep(sound, at, decay * 4.0, hz, hz * random.Range(1.3, 1.8), decay * 3.0, random.Range(0.04, 0.16), 0.0015, decay);
+    Sweep(sound, at, decay * 4.0, hz, hz * random.Range(1.3, 1.8), decay * 3.0, random.Range(0.08, 0.3), 0.0015, decay);
   }
   return sound;
 }
