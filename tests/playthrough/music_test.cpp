@@ -36,6 +36,9 @@ void ExpectLoop(const engine::AudioClip& clip) {
   EXPECT_EQ(clip.channels, 2) << clip.path;
   const auto [step, seam] = StepsAndSeam(clip);
   EXPECT_LE(seam, step) << clip.path << ": the loop jumps where it comes round";
+  for (int channel = 0; channel < clip.channels; ++channel) {
+    EXPECT_LT(std::fabs(clip.samples[static_cast<std::size_t>(channel)]), 0.005f) << clip.path << ": it starts with a click";
+  }
 }
 
 TEST(Music, TheMenuPlaysItsLoopFromTheFirstFrame) {

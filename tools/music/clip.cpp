@@ -157,7 +157,28 @@ RenderResult RenderPiece(const Score& score, const RenderSettings& settings, con
     throw std::runtime_error(rawFile.string() + ": rendered at " + std::to_string(render.sampleRate) + " Hz");
   }
   const auto loopFrames = static_cast<std::size_t>(std::llround(score.LengthSeconds() * kSampleRate));
-  Clip loop = CutLoop(render, loopFrames, loopFrames, kCrossfadeFrames);
+  // The first time it plays, the loop starts from silence: start it at the quietest frame of the
+  // 15 ms before the second time round's first beat, so that first start makes no click either.
+  // The loop only turns by those few frames, so it still joins. Its first frame is, through the
+  // cross-fade, the render's frame one loop later.
+  constexpr std::size_t kLeadFrames = kSampleRate * 15 / 1000;
+  if (render.Frames() < 2 * loopFrames + kCrossfadeFrames) {
+    throw std::runtime_error(rawFile.string() + ": FluidSynth stopped early (" + std::to_string(render.Frames()) + " frames)");
+  }
+  std::size_t start = loopFrames;
+  float quietest = 1e9f;
+  for (std::size_t frame = loopFrames - std::min(loopFrames, kLeadFrames); frame <= loopFrames; ++frame) {
+    float loudness = 0.0f;
+    for (int channel = 0; channel < render.channels; ++channel) {
+      const std::size_t next = (frame + loopFrames) * static_cast<std::size_t>(render.channels);
+      loudness += std::fabs(render.samples[next + static_cast<std::size_t>(channel)]);
+    }
+    if (loudness < quietest) {
+      quietest = loudness;
+      start = frame;
+    }
+  }
+  Clip loop = CutLoop(render, start, loopFrames, kCrossfadeFrames);
   RenderResult result;
   result.seconds = loop.Seconds();
   result.level = LevelClip(loop, score.level.value_or(kMusicLevelDb));
