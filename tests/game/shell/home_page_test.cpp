@@ -68,7 +68,7 @@ TEST_F(MainMenu, FreshInstallLocksEverySceneButtonAndTheStartControlStillStartsS
 }
 
 // A tap on a locked card keeps it locked and the menu where it is, but its padlock wiggles
-// (side to side, back to rest within half a second) and the soft "locked" sound is asked for.
+// (side to side, back to rest within half a second) and the soft "locked" sound plays.
 TEST_F(MainMenu, ATapOnALockedSceneCardWigglesItsPadlockWithASoftSound) {
   Open();
   engine::Settings::SetInt("SceneOne", 1);
@@ -86,6 +86,10 @@ TEST_F(MainMenu, ATapOnALockedSceneCardWigglesItsPadlockWithASoftSound) {
   engine::LogCapture log;
   harness->PressAt(engine::ElementScreenRect(*harness->Find("SceneTwoButton"))->Center());
   EXPECT_TRUE(badge->Wiggling());
+  // The sound, made at build time, found and playing.
+  ASSERT_NE(source->Clip(), nullptr) << log.Joined();
+  EXPECT_EQ(source->Clip()->path, "Audio/Effects/Locked");
+  EXPECT_TRUE(source->IsPlaying());
   std::vector<float> offsets;
   while (badge->Wiggling()) {
     harness->Step();
@@ -96,10 +100,6 @@ TEST_F(MainMenu, ATapOnALockedSceneCardWigglesItsPadlockWithASoftSound) {
   EXPECT_GT(*std::max_element(offsets.begin(), offsets.end()), 3.0f);
   EXPECT_LT(*std::min_element(offsets.begin(), offsets.end()), -3.0f);
   EXPECT_EQ(lock->anchoredPosition, rest);
-  // The sound: played once the clip is made, until then its lookup names it.
-  EXPECT_TRUE((source->Clip() != nullptr && source->Clip()->path == "Audio/Effects/Locked") ||
-              log.Contains("Audio/Effects/Locked", engine::LogLevel::Error))
-      << log.Joined();
 
   EXPECT_EQ(harness->ActiveSceneName(), "MainMenu");
   EXPECT_FALSE(harness->FindComponent<engine::Button>("SceneTwoButton")->IsInteractable());
