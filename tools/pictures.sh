@@ -1,0 +1,109 @@
+#!/bin/sh
+# Pictures to look at: each character from the front and from three-quarters, the cottage, and
+# every scene of the game in English and in Bulgarian, as PNG files in OUT_DIR.
+#
+#   tools/pictures.sh OUT_DIR [BUILD_DIR]      (BUILD_DIR defaults to build/release, else build/dev)
+#
+# The characters stand in small gallery scenes written into a scratch content root next to the
+# pictures, which the game reads in place of its own (REDHOOD_CONTENT); every other folder of that
+# root points back at the real content, so the gallery shows the real templates and meshes.
+set -eu
+if [ $# -lt 1 ]; then
+  echo "usage: tools/pictures.sh OUT_DIR [BUILD_DIR]" >&2
+  exit 2
+fi
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=$1
+build=${2:-}
+if [ -z "$build" ]; then
+  for candidate in build/release build/dev build/debug build/check; do
+    if [ -x "$here/$candidate/apps/redhood/redhood" ]; then build=$here/$candidate; break; fi
+  done
+fi
+game=${build:-}/apps/redhood/redhood
+if [ ! -x "$game" ]; then
+  echo "pictures: no built game under '${build:-build/*}'; build it first (see README)" >&2
+  exit 1
+fi
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+root=$out/.gallery-content
+rm -rf "$root"
+mkdir -p "$root/scenes"
+for entry in "$here"/content/*; do
+  name=$(basename "$entry")
+  [ "$name" = scenes ] || ln -s "$entry" "$root/$name"
+done
+for scene in "$here"/content/scenes/*.yaml; do ln -s "$scene" "$root/scenes/"; done
+
+# gallery NAME TEMPLATE HEIGHT YAW: a scene with the template on a lawn, seen from YAW degrees
+# (0: from the front), framed to HEIGHT metres.
+gallery() {
+  python3 - "$root/scenes/Gallery$1.yaml" "$1" "$2" "$3" "$4" <<'PY'
+import math, sys
+path, name, template, height, yaw = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4]), float(sys.argv[5])
+distance = height * 2.1
+a = math.radians(yaw)
+x, z = -math.sin(a) * distance, -math.cos(a) * distance
+y = height * 0.62
+pitch = math.degrees(math.atan2(y - height * 0.48, distance))
+with open(path, "w") as f:
+    f.write(f"""scene: Gallery{name}
+objects:
+  - name: GalleryCamera
+    tag: MainCamera
+    position: [{x:.3f}, {y:.3f}, {z:.3f}]
+    rotation: [{pitch:.2f}, {yaw:.1f}, 0]
+    components:
+      - type: Camera
+        fieldOfView: 32
+        nearClipPlane: 0.05
+        farClipPlane: 60
+        backgroundColor: [0.72, 0.86, 0.96, 1]
+  - name: Sun
+    rotation: [50, -30, 0]
+    components:
+      - type: Light
+        color: [1, 0.96, 0.9]
+        intensity: 1.1
+  - name: Lawn
+    scale: [2, 1, 2]
+    components:
+      - type: MeshRenderer
+        mesh: plane
+        materials:
+          - color: [0.62, 0.82, 0.5, 1]
+  - name: Model
+    template: {template}
+""")
+PY
+}
+shots=""
+for spec in Girl:characters/Girl:1.1 Mother:characters/Mother:1.65 Wolf:characters/Wolf:1.3 \
+            GrandMother:characters/GrandMother:1.45 Hunter:characters/Hunter:1.8 \
+            Cottage:puzzlebox/Cottage:0.13; do
+  name=${spec%%:*}; rest=${spec#*:}; template=${rest%%:*}; height=${rest#*:}
+  gallery "${name}Front" "$template" "$height" 0
+  gallery "${name}ThreeQuarter" "$template" "$height" -35
+  shots="$shots Gallery${name}Front Gallery${name}ThreeQuarter"
+done
+
+shoot() {  # shoot SCENE FILE [LANGUAGE]
+  data=$(mktemp -d)
+  if REDHOOD_CONTENT=$root MESA_SHADER_CACHE_DISABLE=true "$game" --headless --frames 90 --seed 1 \
+       --data-dir "$data" --development --scene "$1" ${3:+--language "$3"} \
+       --width 1280 --height 720 --screenshot "$out/$2.png" >"$out/.log" 2>&1; then
+    echo "pictures: $out/$2.png"
+  else
+    echo "pictures: $1 failed:" >&2
+    tail -5 "$out/.log" >&2
+  fi
+  rm -rf "$data"
+}
+for scene in $shots; do shoot "$scene" "${scene#Gallery}"; done
+for file in "$here"/content/scenes/*.yaml; do
+  scene=$(basename "$file" .yaml)
+  shoot "$scene" "$scene-English" English
+  shoot "$scene" "$scene-Bulgarian" Bulgarian
+done
+rm -rf "$root" "$out/.log"
