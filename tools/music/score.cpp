@@ -5,6 +5,8 @@
 //   tempo: 112             quarter notes per minute
 //   meter: 3/4             beats per bar / beat unit
 //   level: -26             optional RMS target in dB (default kMusicLevelDb)
+//   accent: 8              optional: velocity added on each bar's first beat, half as much on
+//                          its other beats, none between beats (default 0; a track may set its own)
 //   form: [A, A, B, A]     the order the sections play in; the loop is the whole form
 //   tracks:
 //     - name: Melody
@@ -15,6 +17,7 @@
 //       reverb: 40         optional, 0..127
 //       gate: 0.9          optional: the part of a written note the key is held (default 0.95)
 //       velocity: mf       optional: the dynamic each section starts at (default mf)
+//       accent: 0          optional: this track's own accent
 //       sections:
 //         A:
 //           - mf G5/4 B5 D6/8 C6 | B5/2. r/4
@@ -139,9 +142,23 @@ std::string Beats(std::int64_t ticks, int beatUnit) {
   return text.str();
 }
 
+// The felt beats of a bar: quarters in 4/4 and 3/4, dotted quarters in 6/8 and 12/8.
+std::int64_t BeatTicks(const Score& score) {
+  const std::int64_t unit = 4 * kTicksPerQuarter / score.beatUnit;
+  const bool compound = score.beatUnit >= 8 && score.beatsPerBar % 3 == 0 && score.beatsPerBar > 3;
+  return compound ? 3 * unit : unit;
+}
+
+int Accent(const Score& score, std::int64_t intoBar, int accent) {
+  if (accent == 0) return 0;
+  if (intoBar == 0) return accent;
+  return intoBar % BeatTicks(score) == 0 ? accent / 2 : 0;
+}
+
 struct TrackSettings {
   double gate = 0.95;
   int velocity = 84;
+  int accent = 0;
 };
 
 // One section of one track: its notes from the section's start, and its length.
@@ -244,7 +261,7 @@ SectionNotes ReadSection(const Reader& reader, const Score& score, const Value& 
           ties.erase(held);
         } else {
           index = out.notes.size();
-          out.notes.push_back(Note{pitch, time, duration, velocity});
+          out.notes.push_back(Note{pitch, time, duration, std::clamp(velocity + Accent(score, time - barStart, settings.accent), 1, 127)});
         }
         if (tie) nextTies[pitch] = index;
       }
@@ -296,6 +313,8 @@ Score ParseScore(std::string_view text, const std::string& file) {
     score.barTicks = static_cast<std::int64_t>(top) * 4 * kTicksPerQuarter / bottom;
   }
   if (const Value* level = root->Member("level")) score.level = reader.Number(*level, "level", -60, -1);
+  int pieceAccent = 0;
+  if (const Value* accent = root->Member("accent")) pieceAccent = reader.Whole(*accent, "accent", 0, 40);
 
   const Value& form = reader.Required(*root, "form", root->line);
   if (!form.IsList() || form.items.empty()) reader.Fail(form, "'form' must be a list of section names, like [A, A, B, A]");
@@ -331,6 +350,8 @@ Score ParseScore(std::string_view text, const std::string& file) {
     }
     if (const Value* reverb = trackValue.Member("reverb")) track.reverb = reader.Whole(*reverb, "reverb", 0, 127);
     TrackSettings settings;
+    settings.accent = pieceAccent;
+    if (const Value* accent = trackValue.Member("accent")) settings.accent = reader.Whole(*accent, "accent", 0, 40);
     if (const Value* gate = trackValue.Member("gate")) settings.gate = reader.Number(*gate, "gate", 0.05, 1);
     if (const Value* velocity = trackValue.Member("velocity")) {
       const auto dynamic = Dynamic(velocity->scalar);

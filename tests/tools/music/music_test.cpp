@@ -91,6 +91,28 @@ TEST(ScoreReader, ReadsNotesChordsTiesDotsTripletsAndTheForm) {
   EXPECT_EQ(drums.notes[3].start, 2 * b + 3 * kQuarter);
 }
 
+TEST(ScoreReader, AccentsLeanOnTheBarsFirstBeatAndLessOnItsOtherBeats) {
+  const struct {
+    const char* meter;
+    const char* bar;
+    std::vector<int> velocities;
+  } cases[] = {
+      {"4/4", "C4/8 D4 E4/4 F4/8 G4 A4/4", {94, 84, 89, 89, 84, 89}},
+      {"6/8", "C4/8 D4 E4 F4 G4 A4", {94, 84, 84, 89, 84, 84}},
+  };
+  for (const auto& c : cases) {
+    const music::Score score = ParseScore(std::string("tempo: 100\nmeter: ") + c.meter +
+                                              "\naccent: 10\nform: [A]\ntracks:\n  - name: T\n    program: 1\n"
+                                              "    sections:\n      A:\n        - " + c.bar + "\n  - name: Flat\n"
+                                              "    program: 1\n    accent: 0\n    sections:\n      A:\n        - " + c.bar + "\n",
+                                          "Test.yaml");
+    std::vector<int> velocities;
+    for (const music::Note& note : score.tracks[0].notes) velocities.push_back(note.velocity);
+    EXPECT_EQ(velocities, c.velocities) << c.meter;
+    for (const music::Note& note : score.tracks[1].notes) EXPECT_EQ(note.velocity, 84) << c.meter;
+  }
+}
+
 TEST(ScoreReader, RefusesBadNoteDataNamingFileAndLine) {
   const std::string head = "tempo: 100\nmeter: 4/4\nform: [A]\ntracks:\n  - name: Tune\n    program: 1\n    sections:\n      A:\n";
   const struct {
