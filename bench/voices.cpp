@@ -1,5 +1,5 @@
 // The voices a child hears, measured over the clips the voice build makes: the game's phrase
-// tables and a sample table in which every character speaks the same eight story sentences
+// tables and a sample table in which every character speaks the same twenty story sentences
 // (bench/voices/phrases). Not a timing benchmark; run it by hand:
 //
 //   build/dev/bench/bench_voices [--out DIR] [--jobs N]
