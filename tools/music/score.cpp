@@ -30,7 +30,6 @@
 // same section (a quarter at a section's start). A "~" after a note ties it to the same note
 // next. Dynamics (ppp pp p mp mf f ff fff) set the velocity of the notes that follow.
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
