@@ -1,4 +1,5 @@
-// The renderer on llvmpipe, offscreen at 1280 x 720 (EGL surfaceless):
+// The renderer on llvmpipe, offscreen at 1280 x 720 (EGL surfaceless) with 4x multisampling, as
+// the window draws:
 //   * StoryFrame: a story-scene-sized frame, 150 objects of about 30k triangles under a
 //     directional light, with blob shadows, sprites and a full UI (button bar, dialogue box with
 //     text, slider). Goals: at most 150 draw calls, and at most 1.3x the time of
@@ -7,11 +8,17 @@
 //     sprite quads, the room when there is one, and the UI's picture, panel, corner and glyph
 //     quads) drawn in one uniform colour, no texture, no light, no blending; the world with
 //     the frame's depth test and culling (shadows and sprites double-sided, no depth write),
-//     one draw per object; the UI in screen space with no depth test, in one draw.
-//     RendererOverhead reports the ratio of the two, timed frame for frame side by side, with
-//     both frames' triangle counts (it fails if they differ), and for each how long submitting
-//     took (llvmpipe shades vertices and bins triangles on the calling thread; its rasteriser
-//     threads do the rest when the frame is finished).
+//     the same instances in one instanced draw per batch, positions and matrices only; the UI in
+//     screen space with no depth test, in one draw.
+//     RendererOverhead reports the ratio of the two, timed frame for frame side by side, and for
+//     each how long submitting took (llvmpipe shades vertices and bins triangles on the calling
+//     thread; its rasteriser threads do the rest when the frame is finished). The triangles of
+//     both are counted by the GL driver itself (a primitives-generated query), apart from the
+//     renderer's own statistics; it fails if the two frames' counts differ.
+//   * PuzzleBoxFrame / PuzzleBoxOverhead: the same for the real PuzzleBox scene with its modelled
+//     figures and the virtual room behind, after 3 s of play (the figures placed). Goals: at most
+//     150 draw calls, at most 1.3x the yardstick; every character at most 8,000 triangles
+//     (reported per character, counted from its meshes' indices).
 //   * ProcessStartToFirstFrame: the game itself, started as a process (SDL's offscreen video
 //     driver, no sound device), timed from just before it is started to its log line saying
 //     the first frame is on screen. Goal: at most 250 ms. Run with Mesa's shader cache (as every
@@ -34,10 +41,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/ar/ar.h"
+#include "engine/ar/virtual_room.h"
 #include "engine/camera/camera.h"
 #include "engine/core/scene_object.h"
 #include "engine/desktop/desktop.h"
@@ -55,7 +66,7 @@ constexpr int kHeight = 720;
 engine::OffscreenContext* Context() {
   static std::unique_ptr<engine::OffscreenContext> context = [] {
     std::string error;
-    auto made = engine::OffscreenContext::Create(kWidth, kHeight, error);
+    auto made = engine::OffscreenContext::Create(kWidth, kHeight, error, 4);
     if (!made) std::fprintf(stderr, "render benchmarks skipped: %s\n", error.c_str());
     return made;
   }();
@@ -170,7 +181,52 @@ void BuildStoryScene(engine::Harness& harness) {
   harness.Step(2);
 }
 
-struct StoryFixture {
+// Counts the triangles the GL driver is handed between Begin and End (a primitives-generated
+// query, core in GL ES 3.2 and GL 3.3): a count kept apart from the renderer's statistics. The
+// result is read after the frame is finished, so asking costs the frame nothing.
+class TriangleCounter {
+ public:
+  TriangleCounter() {
+    supported_ = epoxy_is_desktop_gl() ? epoxy_gl_version() >= 30 : epoxy_gl_version() >= 32;
+    if (supported_) glGenQueries(1, &query_);
+  }
+  ~TriangleCounter() {
+    if (query_ != 0) glDeleteQueries(1, &query_);
+  }
+  TriangleCounter(const TriangleCounter&) = delete;
+  TriangleCounter& operator=(const TriangleCounter&) = delete;
+  bool Supported() const { return supported_; }
+  void Begin() {
+    if (supported_) glBeginQuery(GL_PRIMITIVES_GENERATED, query_);
+  }
+  void End() {
+    if (supported_) glEndQuery(GL_PRIMITIVES_GENERATED);
+  }
+  // The count between Begin and End, or -1 where the driver cannot count.
+  long long Result() {
+    if (!supported_) return -1;
+    GLuint count = 0;
+    glGetQueryObjectuiv(query_, GL_QUERY_RESULT, &count);
+    return count;
+  }
+
+ private:
+  bool supported_ = false;
+  GLuint query_ = 0;
+};
+
+// The room shows behind the scenes that track the table, as in the game's window.
+const engine::VirtualRoom* RoomBehindScene() {
+  engine::Engine* engine = engine::Engine::Current();
+  if (engine == nullptr) return nullptr;
+  const bool tracking = engine->FindObjectOfType<engine::PlaneRaycaster>() != nullptr ||
+                        engine->FindObjectOfType<engine::PlaneTracker>() != nullptr ||
+                        engine->FindObjectOfType<engine::ImageTracker>() != nullptr ||
+                        engine->FindObjectOfType<engine::MarkerCamera>() != nullptr;
+  return tracking ? &engine::CurrentVirtualRoom() : nullptr;
+}
+
+struct FrameFixture {
   engine::Harness harness{[] {
     engine::HarnessOptions options;
     options.screenWidth = kWidth;
@@ -178,49 +234,101 @@ struct StoryFixture {
     return options;
   }()};
   engine::RenderSystem* renderer = nullptr;
-  int triangles = 0;  // what the story frame draws
-  StoryFixture() {
-    renderer = engine::InstallRender(harness.GetEngine(), engine::RenderSystemDef{.fontFile = {}, .room = {},
+  bool ready = false;
+
+  // `puzzleBox`: the real PuzzleBox scene; otherwise the built story-sized scene.
+  explicit FrameFixture(bool puzzleBox) {
+    game::RegisterGameComponents();
+    renderer = engine::InstallRender(harness.GetEngine(), engine::RenderSystemDef{.fontFile = {}, .room = RoomBehindScene,
                                                                                   .drawEveryFrame = false});
-    BuildStoryScene(harness);
+    if (renderer == nullptr) return;
+    if (puzzleBox) {
+      if (!harness.LoadScene("PuzzleBox")) return;
+      harness.RunFor(3.0);
+    } else {
+      BuildStoryScene(harness);
+    }
     renderer->DrawFrame();  // textures and glyph atlases are made on the first frame
     glFinish();
-    triangles = renderer->LastFrameStats().triangles;
+    ready = true;
   }
 };
 
-void StoryFrame(benchmark::State& state) {
+// Each character's triangles, from its meshes' index counts (the first figure with its tag).
+void CountCharacterTriangles(benchmark::State& state) {
+  std::map<std::string, long long> perCharacter;
+  std::set<std::string> counted;
+  for (const auto& owned : engine::Engine::Get().AllObjects()) {
+    const engine::SceneObject& object = *owned;
+    if (object.IsAsset() || object.IsDestroyed() || !object.ActiveInHierarchy()) continue;
+    const std::string& tag = object.Tag();
+    if (tag != "RRH" && tag != "Mother" && tag != "Wolf" && tag != "GrandMother" && tag != "Hunter") continue;
+    if (!counted.insert(tag).second) continue;
+    long long triangles = 0;
+    std::vector<const engine::SceneObject*> open = {&object};
+    while (!open.empty()) {
+      const engine::SceneObject* at = open.back();
+      open.pop_back();
+      if (!at->ActiveInHierarchy()) continue;
+      for (const auto& component : at->Components()) {
+        const auto* renderer = dynamic_cast<const engine::MeshRenderer*>(component.get());
+        if (renderer != nullptr && renderer->Enabled()) triangles += static_cast<long long>(renderer->Data().indices.size() / 3);
+      }
+      for (const engine::SceneObject* child : at->GetTransform().Children()) open.push_back(child);
+    }
+    perCharacter[tag] = triangles;
+  }
+  for (const auto& [tag, triangles] : perCharacter) state.counters["tris_" + tag] = static_cast<double>(triangles);
+}
+void DrawFrameBenchmark(benchmark::State& state, bool puzzleBox) {
   if (Context() == nullptr) return state.SkipWithError("no EGL context");
-  StoryFixture story;
+  FrameFixture fixture(puzzleBox);
+  if (!fixture.ready) return state.SkipWithError("the scene did not load");
   for (auto _ : state) {
-    story.renderer->DrawFrame();
+    fixture.renderer->DrawFrame();
     glFinish();
   }
-  const engine::RenderStats& stats = story.renderer->LastFrameStats();
+  const engine::RenderStats& stats = fixture.renderer->LastFrameStats();
   state.counters["draw_calls"] = stats.drawCalls;
   state.counters["triangles"] = stats.triangles;
   state.counters["objects"] = stats.meshes + stats.sprites;
+  if (puzzleBox) CountCharacterTriangles(state);
 }
+
+void StoryFrame(benchmark::State& state) { DrawFrameBenchmark(state, false); }
 BENCHMARK(StoryFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void FlatReference(benchmark::State& state) {
   if (Context() == nullptr) return state.SkipWithError("no EGL context");
-  StoryFixture story;
+  FrameFixture story(false);
+  if (!story.ready) return state.SkipWithError("the scene did not load");
   for (auto _ : state) {
     story.renderer->DrawFlatReference();
     glFinish();
   }
   const engine::RenderStats& stats = story.renderer->LastFrameStats();
-  if (stats.triangles != story.triangles) return state.SkipWithError("the yardstick draws other triangles than the frame");
   state.counters["draw_calls"] = stats.drawCalls;
   state.counters["triangles"] = stats.triangles;
 }
 BENCHMARK(FlatReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Both frames in every iteration, so machine noise falls on both alike.
-void RendererOverhead(benchmark::State& state) {
+void OverheadBenchmark(benchmark::State& state, bool puzzleBox) {
   if (Context() == nullptr) return state.SkipWithError("no EGL context");
-  StoryFixture story;
+  FrameFixture fixture(puzzleBox);
+  if (!fixture.ready) return state.SkipWithError("the scene did not load");
+  // The triangles of each, counted once before timing: a query in flight slows llvmpipe down.
+  TriangleCounter frameCounter;
+  TriangleCounter flatCounter;
+  frameCounter.Begin();
+  fixture.renderer->DrawFrame();
+  frameCounter.End();
+  flatCounter.Begin();
+  fixture.renderer->DrawFlatReference();
+  flatCounter.End();
+  glFinish();
+  const long long frameTriangles = frameCounter.Result();
+  const long long flatTriangles = flatCounter.Result();
   using Clock = std::chrono::steady_clock;
   // Submitting is the calling thread's work (llvmpipe shades vertices and bins triangles
   // there); finishing is the rasteriser threads' work on the binned frame.
@@ -228,16 +336,16 @@ void RendererOverhead(benchmark::State& state) {
   Clock::duration flat{};
   Clock::duration fullSubmit{};
   Clock::duration flatSubmit{};
-  int frameTriangles = 0;
-  int flatTriangles = 0;
+  int drawCalls = 0;
+  int flatDrawCalls = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    story.renderer->DrawFrame();
+    fixture.renderer->DrawFrame();
     const auto submitted = Clock::now();
     glFinish();
     const auto middle = Clock::now();
-    frameTriangles = story.renderer->LastFrameStats().triangles;
-    story.renderer->DrawFlatReference();
+    drawCalls = fixture.renderer->LastFrameStats().drawCalls;
+    fixture.renderer->DrawFlatReference();
     const auto flatSubmitted = Clock::now();
     glFinish();
     const auto end = Clock::now();
@@ -245,21 +353,32 @@ void RendererOverhead(benchmark::State& state) {
     flat += end - middle;
     fullSubmit += submitted - start;
     flatSubmit += flatSubmitted - middle;
-    flatTriangles = story.renderer->LastFrameStats().triangles;
+    flatDrawCalls = fixture.renderer->LastFrameStats().drawCalls;
   }
+  if (!frameCounter.Supported()) state.SetLabel("the driver cannot count primitives: triangles unchecked");
   if (frameTriangles != flatTriangles) return state.SkipWithError("the yardstick draws other triangles than the frame");
   const auto perFrame = [&](Clock::duration total) {
     return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
   };
-  state.counters["triangles"] = frameTriangles;
-  state.counters["flat_triangles"] = flatTriangles;
+  state.counters["triangles"] = static_cast<double>(frameTriangles);
+  state.counters["flat_triangles"] = static_cast<double>(flatTriangles);
+  state.counters["draw_calls"] = drawCalls;
+  state.counters["flat_draw_calls"] = flatDrawCalls;
   state.counters["renderer_ms"] = perFrame(full);
   state.counters["renderer_submit_ms"] = perFrame(fullSubmit);
   state.counters["flat_ms"] = perFrame(flat);
   state.counters["flat_submit_ms"] = perFrame(flatSubmit);
   state.counters["ratio"] = std::chrono::duration<double>(full).count() / std::chrono::duration<double>(flat).count();
 }
+
+void RendererOverhead(benchmark::State& state) { OverheadBenchmark(state, false); }
 BENCHMARK(RendererOverhead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PuzzleBoxFrame(benchmark::State& state) { DrawFrameBenchmark(state, true); }
+BENCHMARK(PuzzleBoxFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PuzzleBoxOverhead(benchmark::State& state) { OverheadBenchmark(state, true); }
+BENCHMARK(PuzzleBoxOverhead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef REDHOOD_GAME_BINARY
 extern "C" char** environ;

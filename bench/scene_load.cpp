@@ -1,4 +1,9 @@
-// Reading a 500-object scene file and instancing it. Goal: at most 15 ms.
+// Scene loading, headless:
+//   * LoadFiveHundredObjectScene: reading a 500-object scene file and instancing it. Goal: at
+//     most 15 ms.
+//   * LoadPuzzleBox: the real PuzzleBox scene with every figure's templates and mesh resources
+//     read afresh each time (the resource cache is emptied between loads; the files are in the
+//     system's file cache, as on any start but the first after boot). Goal: at most 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +13,7 @@
 #include "engine/core/registry.h"
 #include "engine/harness/harness.h"
 #include "engine/scene/scene.h"
+#include "game/register.h"
 
 namespace {
 
@@ -50,6 +56,19 @@ void LoadFiveHundredObjectScene(benchmark::State& state) {
   std::filesystem::remove_all(root);
 }
 BENCHMARK(LoadFiveHundredObjectScene)->Unit(benchmark::kMillisecond);
+
+void LoadPuzzleBox(benchmark::State& state) {
+  game::RegisterGameComponents();
+  engine::Harness harness;
+  for (auto _ : state) {
+    state.PauseTiming();
+    harness.LoadSceneText("scene: Empty\nobjects: []\n");
+    engine::Resources::Clear();
+    state.ResumeTiming();
+    if (!harness.LoadScene("PuzzleBox")) state.SkipWithError("PuzzleBox did not load");
+  }
+}
+BENCHMARK(LoadPuzzleBox)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

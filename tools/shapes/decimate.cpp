@@ -73,6 +73,8 @@ class Decimator {
     vertexFaces_.resize(vertices);
     quadrics_.resize(vertices);
     stamps_.assign(vertices, 0);
+    marksU_.assign(vertices, 0);
+    marksV_.assign(vertices, 0);
     alive_.assign(vertices, true);
     for (std::size_t f = 0; f < faces_.size(); ++f) {
       for (int k = 0; k < 3; ++k) faces_[f][k] = indices[f * 3 + k];
@@ -138,16 +140,20 @@ class Decimator {
     heap_.push({cost, u, v, stamps_[u], stamps_[v], glm::vec3(best)});
   }
 
-  void Neighbours(std::uint32_t vertex, std::vector<std::uint32_t>& out) const {
+  // The vertex's neighbours, each once; marks them with a fresh stamp in `marks`.
+  void Neighbours(std::uint32_t vertex, std::vector<std::uint32_t>& out, std::vector<std::uint32_t>& marks,
+                  std::uint32_t& stamp) {
     out.clear();
+    ++stamp;
     for (const std::uint32_t f : vertexFaces_[vertex]) {
       if (!faceAlive_[f]) continue;
       for (const std::uint32_t w : faces_[f]) {
-        if (w != vertex) out.push_back(w);
+        if (w != vertex && marks[w] != stamp) {
+          marks[w] = stamp;
+          out.push_back(w);
+        }
       }
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
   }
 
   bool FacesTurnOver(std::uint32_t moved, std::uint32_t other, glm::vec3 to) const {
@@ -169,12 +175,12 @@ class Decimator {
 
   void Collapse(const Candidate& candidate) {
     const std::uint32_t u = candidate.u, v = candidate.v;
-    Neighbours(u, neighboursU_);
-    Neighbours(v, neighboursV_);
+    Neighbours(u, neighboursU_, marksU_, stampU_);
+    Neighbours(v, neighboursV_, marksV_, stampV_);
     // The edge's own two faces, and no other shared neighbour.
     int shared = 0;
     for (const std::uint32_t w : neighboursV_) {
-      if (w != u && std::binary_search(neighboursU_.begin(), neighboursU_.end(), w)) ++shared;
+      if (w != u && marksU_[w] == stampU_) ++shared;
     }
     if (shared != 2) return;
     if (neighboursU_.size() + neighboursV_.size() - 4 < 3) return;
@@ -205,9 +211,7 @@ class Decimator {
     // u's old stamp, so they are passed over).
     auto& list = vertexFaces_[u];
     list.erase(std::remove_if(list.begin(), list.end(), [&](std::uint32_t f) { return !faceAlive_[f]; }), list.end());
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-    Neighbours(u, neighboursU_);
+    Neighbours(u, neighboursU_, marksU_, stampU_);
     for (const std::uint32_t w : neighboursU_) Push(std::min(u, w), std::max(u, w));
   }
 
@@ -244,6 +248,8 @@ class Decimator {
   int aliveFaces_ = 0;
   std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> heap_;
   std::vector<std::uint32_t> neighboursU_, neighboursV_;
+  std::vector<std::uint32_t> marksU_, marksV_;  // by vertex: the stamp of the last listing it was in
+  std::uint32_t stampU_ = 0, stampV_ = 0;
 };
 
 }  // namespace
