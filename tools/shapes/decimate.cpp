@@ -54,11 +54,12 @@ struct Quadric {
   }
 };
 
+// An edge offered for collapse, at its cost when offered; small, since the heap holds many and
+// its time goes in cache misses. The stamps tell whether either end has changed since.
 struct Candidate {
-  double cost;
+  float cost;
   std::uint32_t u, v;
   std::uint32_t stampU, stampV;
-  glm::vec3 position;
   bool operator>(const Candidate& other) const { return cost > other.cost; }
 };
 
@@ -102,7 +103,7 @@ class Decimator {
   void Run(int target, float tolerance) {
     while (!heap_.empty() && aliveFaces_ > 4) {
       const Candidate best = heap_.top();
-      if (aliveFaces_ <= target && best.cost > static_cast<double>(tolerance)) break;
+      if (aliveFaces_ <= target && best.cost > tolerance) break;
       heap_.pop();
       if (!alive_[best.u] || !alive_[best.v] || stamps_[best.u] != best.stampU || stamps_[best.v] != best.stampV) continue;
       Collapse(best);
@@ -114,6 +115,12 @@ class Decimator {
   // How far (metres) the merged vertex strays from the surface the two ends stood for, with
   // colour borders charged as if half the edge's length of error per unit of colour change.
   void Push(std::uint32_t u, std::uint32_t v) {
+    glm::vec3 position;
+    heap_.push({static_cast<float>(Evaluate(u, v, position)), u, v, stamps_[u], stamps_[v]});
+  }
+
+  // The cost of collapsing u and v, and where the merged vertex goes.
+  double Evaluate(std::uint32_t u, std::uint32_t v, glm::vec3& position) const {
     Quadric q = quadrics_[u];
     q += quadrics_[v];
     const glm::dvec3 pu = positions_[u], pv = positions_[v];
@@ -137,7 +144,8 @@ class Decimator {
     const double area = std::max(q.area, 1e-30);
     double cost = std::sqrt(std::max(bestError, 0.0) / area);
     if (!colors_.empty()) cost += 0.5 * glm::length(colors_[u] - colors_[v]) * edge;
-    heap_.push({cost, u, v, stamps_[u], stamps_[v], glm::vec3(best)});
+    position = glm::vec3(best);
+    return cost;
   }
 
   // The vertex's neighbours, each once; marks them with a fresh stamp in `marks`.
@@ -184,7 +192,8 @@ class Decimator {
     }
     if (shared != 2) return;
     if (neighboursU_.size() + neighboursV_.size() - 4 < 3) return;
-    glm::vec3 to = candidate.position;
+    glm::vec3 to;
+    Evaluate(u, v, to);
     if (project_) to = project_(to);
     if (FacesTurnOver(u, v, to) || FacesTurnOver(v, u, to)) return;
 

@@ -178,9 +178,11 @@ FieldSample SamplePart(const Part& part, glm::vec3 point) { return Combine(part,
 
 float PartDistance(const Part& part, glm::vec3 point) { return Combine(part, point, false).distance; }
 
-float ModelDistance(const Model& model, glm::vec3 point) {
-  float distance = 1e9f;
-  for (const Part& part : model.parts) distance = std::min(distance, PartDistance(part, point));
+float OcclusionDistance(const Model& model, const Part& part, glm::vec3 point) {
+  float distance = PartDistance(part, point);
+  for (const Part& other : model.parts) {
+    if (&other != &part && other.occludes) distance = std::min(distance, PartDistance(other, point));
+  }
   return distance;
 }
 

@@ -212,9 +212,9 @@ std::uint8_t ToByte(float value) { return static_cast<std::uint8_t>(std::lround(
 
 float LinearToSrgb(float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; }
 
-// How open the surface is at p along n: the whole model's field sampled at a few distances out;
-// where something is nearer than the distance walked, it shades.
-float Occlusion(const Model& model, glm::vec3 p, glm::vec3 n, float reach) {
+// How open the surface is at p along n: the model's field sampled at a few distances out; where
+// something is nearer than the distance walked, it shades.
+float Occlusion(const Model& model, const Part& part, glm::vec3 p, glm::vec3 n, float reach) {
   if (reach <= 0.0f) return 1.0f;
   constexpr int kSteps = 5;
   float occlusion = 0.0f;
@@ -222,7 +222,7 @@ float Occlusion(const Model& model, glm::vec3 p, glm::vec3 n, float reach) {
   float total = 0.0f;
   for (int step = 1; step <= kSteps; ++step) {
     const float distance = reach * static_cast<float>(step) / kSteps;
-    const float free = ModelDistance(model, p + n * distance);
+    const float free = OcclusionDistance(model, part, p + n * distance);
     occlusion += weight * std::clamp((distance - free) / distance, 0.0f, 1.0f);
     total += weight;
     weight *= 0.7f;
@@ -274,7 +274,7 @@ PartMesh MeshPart(const Model& model, const Part& part, const MeshOptions& optio
     glm::vec3 normal = Gradient(part, p, cell * 0.25f);
     normal = glm::dot(normal, normal) > 1e-12f ? glm::normalize(normal) : glm::vec3(0.0f, 1.0f, 0.0f);
     const glm::vec3 color = SamplePart(part, p).color;
-    const float open = Occlusion(model, p + normal * (cell * 0.1f), normal, reach);
+    const float open = Occlusion(model, part, p + normal * (cell * 0.1f), normal, reach);
     mesh.positions[v] = p - part.pivot;
     mesh.normals[v] = normal;
     mesh.colors[v] = {ToByte(LinearToSrgb(color.r)), ToByte(LinearToSrgb(color.g)), ToByte(LinearToSrgb(color.b)),

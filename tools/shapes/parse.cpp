@@ -205,11 +205,13 @@ Part ReadPart(const YAML::Node& node, float modelCell) {
       const float budget = ReadNumber(value, key);
       if (budget < 4.0f || budget != std::floor(budget)) Fail(value, "triangles: a whole number, at least 4");
       part.triangles = static_cast<int>(budget);
+    } else if (key == "occludes") {
+      part.occludes = ReadBool(value, key);
     } else if (key == "shapes") {
       if (!value.IsSequence() || value.size() == 0) Fail(value, "shapes: expected a list of shapes");
       for (std::size_t i = 0; i < value.size(); ++i) part.shapes.push_back(ReadShape(value[i], i == 0));
     } else {
-      Fail(entry.first, "unknown key '" + key + "' for a part (name, pivot, blend, cell, triangles, shapes)");
+      Fail(entry.first, "unknown key '" + key + "' for a part (name, pivot, blend, cell, triangles, occludes, shapes)");
     }
   }
   if (part.name.empty()) Fail(node, "a part needs a name");

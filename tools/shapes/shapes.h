@@ -14,6 +14,8 @@
 //       blend: 0.03             # default smooth-union radius between this part's shapes
 //       cell: 0.008             # optional: this part's own cell size
 //       triangles: 2000         # optional budget: decimate to at most this many triangles
+//       occludes: false         # optional: casts no ambient occlusion on the other parts (lids
+//                               # and jaws that rest closed in the file but move when played)
 //       shapes:                 # combined in order: union (smooth), or subtract
 //         - {type: sphere,    center: [0, 0.9, 0], radius: 0.15, color: [0.98, 0.82, 0.7]}
 //         - {type: ellipsoid, center: [..], radii: [x, y, z], rotation: [ex, ey, ez], color: [..]}
@@ -39,8 +41,9 @@
 // each cube is cut into six tetrahedra (no ambiguous cases, so the surface is always closed and
 // manifold); vertices sit where the field crosses zero. Quadric-error decimation then brings the
 // part within its budget (edges across colour borders go last), the vertices are pulled back
-// onto the surface, and normals (the field's gradient), colours and ambient occlusion (the whole
-// model's field sampled along the normal) are taken at the final vertices.
+// onto the surface, and normals (the field's gradient), colours and ambient occlusion (the
+// model's field sampled along the normal, the part itself and every part that occludes) are taken
+// at the final vertices.
 //
 // Depends on engine/camera (bounds, header), engine/graphics/mesh_format.h, GLM and yaml-cpp.
 // Errors name file and line: "content/shapes/Girl.yaml:12: unknown shape type 'sphear'".
@@ -91,6 +94,7 @@ struct Part {
   float blend = 0.0f;
   float cell = 0.01f;
   std::optional<int> triangles;
+  bool occludes = true;  // casts ambient occlusion on the other parts
   std::vector<Shape> shapes;
 };
 
@@ -116,8 +120,9 @@ struct FieldSample {
 // The part's field at a model-space point.
 FieldSample SamplePart(const Part& part, glm::vec3 point);
 float PartDistance(const Part& part, glm::vec3 point);
-// Every part together (hard union): what ambient occlusion sees.
-float ModelDistance(const Model& model, glm::vec3 point);
+// `part` and every other part that occludes, together (hard union): what ambient occlusion sees
+// from `part`.
+float OcclusionDistance(const Model& model, const Part& part, glm::vec3 point);
 
 // ---- meshes ----
 

@@ -248,6 +248,7 @@ parts:
   const RenderStats& stats = renderer_->LastFrameStats();
   EXPECT_EQ(stats.meshes, 3);
   EXPECT_EQ(stats.drawCalls, 3);
+  EXPECT_EQ(stats.shadows, 3);  // each modelled ball casts its blob shadow, as the cube does
   Start({});
   Resources::Clear();
   std::filesystem::remove_all(root);

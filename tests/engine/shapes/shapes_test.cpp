@@ -197,6 +197,12 @@ TEST(ShapeMeshing, AModelStaysWithinItsTriangleBudgetAndCreasesAreOccluded) {
   for (const glm::u8vec4& c : arm.colors) darkest = std::min<int>(darkest, c.a);
   EXPECT_GT(openTop, 240);
   EXPECT_LT(darkest, openTop - 40);
+  // A part that does not occlude leaves the others open.
+  shapes::Model armFree = model;  // the body no longer shades the arm
+  armFree.parts[0].occludes = false;
+  int darkestAlone = 255;
+  for (const glm::u8vec4& c : shapes::MeshPart(armFree, armFree.parts[2]).colors) darkestAlone = std::min<int>(darkestAlone, c.a);
+  EXPECT_GT(darkestAlone, darkest + 40);
   // The carved mouth takes the carving shape's dark colour.
   int mouth = 0;
   for (const glm::u8vec4& c : head.colors) {
