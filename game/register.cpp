@@ -5,18 +5,19 @@
 #include "engine/l10n/l10n.h"
 #include "game/ar/register.h"
 #include "game/dialogue/register.h"
+#include "game/levels/register.h"
 #include "game/scene_helpers/register.h"
 #include "game/shell/register.h"
 
 namespace game {
 
-// One call per subsystem with components (the story table has none); the story levels add theirs
-// here as they come.
+// One call per subsystem with components (the story table has none).
 void RegisterGameComponents() {
   RegisterShellComponents();
   RegisterDialogueComponents();
   RegisterArComponents();
   RegisterSceneHelpersComponents();
+  RegisterLevelsComponents();
 }
 
 bool ValidateOptions(const std::optional<std::string>& arAvailability,
