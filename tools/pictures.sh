@@ -39,44 +39,21 @@ for scene in "$here"/content/scenes/*.yaml; do ln -s "$scene" "$root/scenes/"; d
 # gallery NAME TEMPLATE HEIGHT YAW: a scene with the template on a lawn, seen from YAW degrees
 # (0: from the front), framed to HEIGHT metres.
 gallery() {
-  python3 - "$root/scenes/Gallery$1.yaml" "$1" "$2" "$3" "$4" <<'PY'
-import math, sys
-path, name, template, height, yaw = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4]), float(sys.argv[5])
-distance = height * 2.1
-a = math.radians(yaw)
-x, z = -math.sin(a) * distance, -math.cos(a) * distance
-y = height * 0.62
-pitch = math.degrees(math.atan2(y - height * 0.48, distance))
-with open(path, "w") as f:
-    f.write(f"""scene: Gallery{name}
-objects:
-  - name: GalleryCamera
-    tag: MainCamera
-    position: [{x:.3f}, {y:.3f}, {z:.3f}]
-    rotation: [{pitch:.2f}, {yaw:.1f}, 0]
-    components:
-      - type: Camera
-        fieldOfView: 32
-        nearClipPlane: 0.05
-        farClipPlane: 60
-        backgroundColor: [0.72, 0.86, 0.96, 1]
-  - name: Sun
-    rotation: [50, -30, 0]
-    components:
-      - type: Light
-        color: [1, 0.96, 0.9]
-        intensity: 1.1
-  - name: Lawn
-    scale: [2, 1, 2]
-    components:
-      - type: MeshRenderer
-        mesh: plane
-        materials:
-          - color: [0.62, 0.82, 0.5, 1]
-  - name: Model
-    template: {template}
-""")
-PY
+  awk -v name="$1" -v template="$2" -v height="$3" -v yaw="$4" 'BEGIN {
+    pi = atan2(0, -1); distance = height * 2.1; a = yaw * pi / 180
+    x = -sin(a) * distance; z = -cos(a) * distance; y = height * 0.62
+    pitch = atan2(y - height * 0.48, distance) * 180 / pi
+    printf "scene: Gallery%s\nobjects:\n", name
+    printf "  - name: GalleryCamera\n    tag: MainCamera\n"
+    printf "    position: [%.3f, %.3f, %.3f]\n    rotation: [%.2f, %.1f, 0]\n", x, y, z, pitch, yaw
+    printf "    components:\n      - type: Camera\n        fieldOfView: 32\n        nearClipPlane: 0.05\n"
+    printf "        farClipPlane: 60\n        backgroundColor: [0.72, 0.86, 0.96, 1]\n"
+    printf "  - name: Sun\n    rotation: [50, -30, 0]\n    components:\n      - type: Light\n"
+    printf "        color: [1, 0.96, 0.9]\n        intensity: 1.1\n"
+    printf "  - name: Lawn\n    scale: [2, 1, 2]\n    components:\n      - type: MeshRenderer\n"
+    printf "        mesh: plane\n        materials:\n          - color: [0.62, 0.82, 0.5, 1]\n"
+    printf "  - name: Model\n    template: %s\n", template
+  }' > "$root/scenes/Gallery$1.yaml"
 }
 shots=""
 for spec in Girl:characters/Girl:1.1 Mother:characters/Mother:1.65 Wolf:characters/Wolf:1.3 \
