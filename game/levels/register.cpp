@@ -2,11 +2,15 @@
 
 #include "engine/core/registry.h"
 #include "game/levels/scene_one/level_one_logic.h"
+#include "game/levels/scene_three/level_three_logic.h"
+#include "game/levels/scene_two/level_two_logic.h"
 
 namespace game {
 
 void RegisterLevelsComponents() {
   engine::Registry::Register<LevelOneLogic>("LevelOneLogic");
+  engine::Registry::Register<LevelTwoLogic>("LevelTwoLogic");
+  engine::Registry::Register<LevelThreeLogic>("LevelThreeLogic");
 }
 
 }  // namespace game
