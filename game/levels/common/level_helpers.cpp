@@ -45,6 +45,8 @@ void SetTextKey(engine::Text* text, std::string_view key) {
   if (auto* localized = text->Object().GetComponent<engine::LocalizedText>()) {
     localized->SetTerm(std::string(key));
     localized->Reapply();
+  } else {
+    text->text = PhraseText(key);
   }
 }
 

@@ -36,7 +36,8 @@ engine::SceneObject* TappedObject();
 // wrong sound) gives way to the key's own. Never plays.
 void SetAudioKey(engine::AudioSource* audio, std::string_view key);
 // The same for the localised text component on the object of `text`: its entry shows again
-// even when the key is unchanged and the text was cleared since.
+// even when the key is unchanged and the text was cleared since. A text box without one shows
+// the key's text in the current language.
 void SetTextKey(engine::Text* text, std::string_view key);
 
 // The text of `key` in the current language; a missing entry logs an error naming the key and
