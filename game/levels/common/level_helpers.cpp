@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
 #include "engine/camera/camera.h"
 #include "engine/core/engine.h"
@@ -63,6 +64,25 @@ engine::Routine TypeOut(engine::Ref<engine::Text> target, std::string text, doub
   for (std::size_t shown = 0; shown <= characters; ++shown) {
     if (engine::Text* box = target.Get()) box->text = engine::Utf8Prefix(text, shown);
     co_await typing.Next(step);
+  }
+}
+
+void PlayClip(const engine::Ref<engine::AudioSource>& audio, const std::shared_ptr<engine::AudioClip>& clip) {
+  if (engine::AudioSource* source = audio.Get()) {
+    source->SetClip(clip);
+    source->Play();
+  }
+}
+
+void SetBool(const engine::Ref<engine::Animator>& animator, const std::string& name, bool value) {
+  if (engine::Animator* target = animator.Get()) target->SetBool(name, value);
+}
+
+void GiveRepeatPlaceToSkip() {
+  engine::SceneObject* repeat = engine::FindObjectInScene("RepeatButton");
+  SetVisible(repeat, false);
+  if (engine::SceneObject* skip = engine::FindObjectInScene("SkipButton"); skip != nullptr && repeat != nullptr) {
+    skip->GetTransform().SetPosition(repeat->GetTransform().Position());
   }
 }
 

@@ -7,6 +7,7 @@
 // Depends on the engine's services and the dialogue's bar; never on one particular level.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,9 @@
 #include "engine/core/routine.h"
 
 namespace engine {
+class Animator;
 class AudioSource;
+struct AudioClip;
 class SceneObject;
 class Text;
 }  // namespace engine
@@ -48,6 +51,14 @@ std::string PhraseText(std::string_view key);
 // each shown for `step` seconds of game time on a steady beat (a frame's overshoot comes off
 // the next character). Counts characters, not bytes.
 engine::Routine TypeOut(engine::Ref<engine::Text> target, std::string text, double step = kTaskTypingStep);
+
+// Sets the camera audio's clip directly (a right or wrong sound, a knock) and plays it.
+void PlayClip(const engine::Ref<engine::AudioSource>& audio, const std::shared_ptr<engine::AudioClip>& clip);
+void SetBool(const engine::Ref<engine::Animator>& animator, const std::string& name, bool value);
+
+// The bar once the child starts a level's game: the repeat control hidden and the skip control
+// moved to where it was.
+void GiveRepeatPlaceToSkip();
 
 void SetVisible(engine::SceneObject* object, bool visible);
 void SetVisible(const engine::Ref<engine::SceneObject>& object, bool visible);

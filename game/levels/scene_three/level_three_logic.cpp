@@ -25,10 +25,6 @@ namespace {
 constexpr std::string_view kTypeName = "LevelThreeLogic";
 constexpr std::string_view kRockTag = "Rocks";
 
-void SetBool(const engine::Ref<engine::Animator>& animator, const std::string& name, bool value) {
-  if (engine::Animator* target = animator.Get()) target->SetBool(name, value);
-}
-
 engine::SceneObject* TextObject(const engine::Ref<engine::Text>& text) {
   engine::Text* box = text.Get();
   return box ? &box->Object() : nullptr;
@@ -108,7 +104,7 @@ engine::Routine LevelThreeLogic::WolfWalkAndKnockAnimation() {
   // The routine outlives the disabling of its own component: only the taps stop.
   dialogueHasFinished = true;
   SetEnabled(false);
-  SetBool(wolfAnim, "Walk", true);
+  levels::SetBool(wolfAnim, "Walk", true);
   if (engine::SceneObject* walker = wolf.Get()) {
     engine::TweenParams walk;
     walk.time = static_cast<float>(WALK_SECONDS);
@@ -122,11 +118,11 @@ engine::Routine LevelThreeLogic::WolfWalkAndKnockAnimation() {
   }
   co_await engine::Seconds{WALK_SECONDS};
 
-  SetBool(wolfAnim, "Walk", false);
-  PlayClip(knock);
-  SetBool(wolfAnim, "Knock", true);
+  levels::SetBool(wolfAnim, "Walk", false);
+  levels::PlayClip(cameraAudio, knock);
+  levels::SetBool(wolfAnim, "Knock", true);
   co_await engine::Seconds{KNOCK_SECONDS};
-  SetBool(wolfAnim, "Knock", false);
+  levels::SetBool(wolfAnim, "Knock", false);
   co_await engine::Seconds{AFTER_KNOCK_SECONDS};
 
   if (engine::SceneObject* pointer = wolfPointer.Get()) {
@@ -196,11 +192,7 @@ engine::Routine LevelThreeLogic::TryAgain() {
 void LevelThreeLogic::PlayGame() {
   if (engine::Text* box = dialogueText.Get()) box->text.clear();
   levels::SetVisible(playGame, false);
-  engine::SceneObject* repeat = engine::FindObjectInScene("RepeatButton");
-  levels::SetVisible(repeat, false);
-  if (engine::SceneObject* skip = engine::FindObjectInScene("SkipButton"); skip != nullptr && repeat != nullptr) {
-    skip->GetTransform().SetPosition(repeat->GetTransform().Position());
-  }
+  levels::GiveRepeatPlaceToSkip();
   heardIntro = true;
   gameStarted = true;
 }
@@ -236,7 +228,7 @@ void LevelThreeLogic::GetKey() {
     return;
   }
   if (hit == DoorKey.Get()) {
-    PlayClip(yes);
+    levels::PlayClip(cameraAudio, yes);
     SetEnabled(false);
     InGameUIController::OnLevelComplete();
     return;
@@ -247,11 +239,11 @@ void LevelThreeLogic::GetKey() {
     levels::SetVisible(TextObject(dialogueText), true);
     ShowKeyAt(rock->GetTransform().Position() + glm::vec3(0.0f, KEY_RISE, 0.0f));
     engine::Engine::Get().Destroy(rock);
-    PlayClip(yes);
+    levels::PlayClip(cameraAudio, yes);
   } else if (rock != nullptr || hit->CompareTag(kRockTag)) {
     levels::SetTextKey(dialogueText.Get(), keys::kSceneThreeTryElsewhere);
     StartRoutine(TryAgain(), "TryAgain");
-    PlayClip(no);
+    levels::PlayClip(cameraAudio, no);
   }
 }
 
@@ -277,11 +269,5 @@ void LevelThreeLogic::ShowKeyAt(glm::vec3 position) {
   }
 }
 
-void LevelThreeLogic::PlayClip(const std::shared_ptr<engine::AudioClip>& clip) const {
-  if (engine::AudioSource* audio = cameraAudio.Get()) {
-    audio->SetClip(clip);
-    audio->Play();
-  }
-}
 
 }  // namespace game

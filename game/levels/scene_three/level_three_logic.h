@@ -100,7 +100,6 @@ class LevelThreeLogic : public engine::Component {
   engine::SceneObject* RockOf(engine::SceneObject* hit) const;
   void CheckRocks() const;
   void ShowKeyAt(glm::vec3 position);
-  void PlayClip(const std::shared_ptr<engine::AudioClip>& clip) const;
 
   engine::Routine WolfWalkAndKnockAnimation();
   engine::Routine FirstAudio();

@@ -29,10 +29,6 @@ constexpr std::string_view kSpawnPointTag = "SpawnPointsFlowers";
 constexpr std::string_view kUsedSpawnPointTag = "UsedSpawnPoint";
 constexpr std::string_view kSpawnTemplate = "SpawnPoints/SpawnPointsFlowers";
 
-void SetBool(const engine::Ref<engine::Animator>& animator, const std::string& name, bool value) {
-  if (engine::Animator* target = animator.Get()) target->SetBool(name, value);
-}
-
 // A draw from [0, n - 1): the last of n is drawn only when it is the only one.
 int DrawAllButLast(int n) { return engine::Random::Range(0, n - 1); }
 
@@ -141,7 +137,7 @@ void LevelTwoLogic::OnEnable() {
 engine::Routine LevelTwoLogic::FirstText() {
   levels::SetVisible(playGame, false);
   if (SmoothLookAt* lookAt = redRidingHoodLookAt.Get()) lookAt->SetEnabled(true);
-  SetBool(rrhAnim, "Talk", true);
+  levels::SetBool(rrhAnim, "Talk", true);
   if (engine::AudioSource* audio = cameraAudio.Get()) {
     levels::SetAudioKey(audio, keys::kLevelTaskAudio);
     audio->Play();
@@ -150,13 +146,13 @@ engine::Routine LevelTwoLogic::FirstText() {
   // A narration held by the pause has not ended: the start control waits for its end.
   while (cameraAudio.Get() != nullptr && cameraAudio->IsPlayingOrPaused()) co_await engine::EndOfFrame{};
   co_await engine::Seconds{START_CONTROL_DELAY};
-  SetBool(rrhAnim, "Talk", false);
+  levels::SetBool(rrhAnim, "Talk", false);
   levels::SetVisible(playGame, true);
 }
 
 engine::Routine LevelTwoLogic::WalkAway() {
-  SetBool(WolfAnim, "Talk", false);
-  SetBool(WolfAnim, "Walk", true);
+  levels::SetBool(WolfAnim, "Talk", false);
+  levels::SetBool(WolfAnim, "Walk", true);
   std::vector<glm::vec3> waypoints;
   for (const auto& point : Path) {
     if (const engine::SceneObject* object = point.Get()) waypoints.push_back(object->GetTransform().Position());
@@ -175,7 +171,7 @@ engine::Routine LevelTwoLogic::WalkAway() {
     }
   }
   co_await engine::Seconds{WALK_AWAY_SECONDS};
-  SetBool(WolfAnim, "Walk", false);
+  levels::SetBool(WolfAnim, "Walk", false);
   levels::SetVisible(Wolf, false);
 }
 
@@ -203,13 +199,9 @@ void LevelTwoLogic::InitBouquet() {
   std::erase_if(bouqeutList, [](const auto& info) { return info->Count <= 0; });
   getNextBouquetInfo();
 
-  engine::SceneObject* repeat = engine::FindObjectInScene("RepeatButton");
-  levels::SetVisible(repeat, false);
+  levels::GiveRepeatPlaceToSkip();
   if (engine::SceneObject* outline = engine::FindObjectInScene("UIBarOutline")) {
     if (auto* image = outline->GetComponent<engine::Image>()) image->SetEnabled(false);
-  }
-  if (engine::SceneObject* skip = engine::FindObjectInScene("SkipButton"); skip != nullptr && repeat != nullptr) {
-    skip->GetTransform().SetPosition(repeat->GetTransform().Position());
   }
   if (engine::Text* text = dialogueText.Get()) levels::SetVisible(&text->Object(), false);
   if (bouqeutList.empty()) {
@@ -250,12 +242,6 @@ void LevelTwoLogic::ShowCount(const BouquetInfo& info) const {
   if (engine::Text* counter = getTextByTag(info)) counter->text = std::to_string(info.Count);
 }
 
-void LevelTwoLogic::PlayClip(const std::shared_ptr<engine::AudioClip>& clip) const {
-  if (engine::AudioSource* audio = cameraAudio.Get()) {
-    audio->SetClip(clip);
-    audio->Play();
-  }
-}
 
 engine::Routine LevelTwoLogic::CompleteLevel() {
   // The win screen comes up a frame after the winning tap: its controls take presses in the
@@ -274,7 +260,7 @@ void LevelTwoLogic::OnUpdate() {
   const std::shared_ptr<BouquetInfo> bouquet = currentInfo;
   if (bouquet != nullptr && hit->Name() == bouquet->Tag()) {
     if (bouquet->Count < 1) return;
-    PlayClip(yes);
+    levels::PlayClip(cameraAudio, yes);
     --bouquet->Count;
     engine::Engine::Get().Destroy(hit);
     ShowCount(*bouquet);
@@ -286,7 +272,7 @@ void LevelTwoLogic::OnUpdate() {
       }
     }
   } else if (hit->CompareTag(kFlowerTag)) {
-    PlayClip(no);
+    levels::PlayClip(cameraAudio, no);
   }
 }
 

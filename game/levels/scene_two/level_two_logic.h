@@ -111,7 +111,6 @@ class LevelTwoLogic : public engine::Component {
   // The flowers of `colour` still in the meadow.
   int FlowersLeft(std::string_view colour) const;
   void ShowCount(const BouquetInfo& info) const;
-  void PlayClip(const std::shared_ptr<engine::AudioClip>& clip) const;
 
   engine::Routine FirstText();
   engine::Routine WalkAway();
