@@ -1,5 +1,7 @@
 // The renderer on real frames: scenes drawn offscreen (EGL surfaceless, llvmpipe on a machine
 // with no GPU) and read back. Skipped where EGL cannot give a context.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -209,7 +211,7 @@ parts:
       - {type: sphere, center: [0.15, 0, 0], radius: 0.3, color: [0.1, 0.1, 0.9]}
 )", "Ball.yaml", error);
   ASSERT_TRUE(model) << error;
-  const std::filesystem::path root = std::filesystem::temp_directory_path() / "redhood-render-meshes";
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / ("redhood-render-meshes-" + std::to_string(::getpid()));
   ASSERT_TRUE(shapes::WriteMeshFile(root / "resources/Meshes/Ball/Ball.mesh", shapes::MeshPart(*model, model->parts[0]), error))
       << error;
   Start({root});

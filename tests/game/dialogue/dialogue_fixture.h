@@ -2,6 +2,8 @@
 // with voice clips of exact lengths written into a content root of the test's own.
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -72,10 +74,12 @@ inline void WriteWav(const std::filesystem::path& file, double seconds) {
 
 class DialogueSceneTest : public ::testing::Test {
  protected:
+  static void TearDownTestSuite() { std::filesystem::remove_all(clipRoot_); }
+
   static void SetUpTestSuite() {
     game::RegisterGameComponents();
     engine::Registry::Register<LevelTestLogic>("LevelTestLogic");
-    clipRoot_ = std::filesystem::temp_directory_path() / "redhood_dialogue_clips";
+    clipRoot_ = std::filesystem::temp_directory_path() / ("redhood_dialogue_clips-" + std::to_string(::getpid()));
     const auto folder = clipRoot_ / "resources" / "Audio" / "DialogueTest";
     std::filesystem::create_directories(folder);
     for (const auto& [name, seconds] : ClipLengths()) WriteWav(folder / (name + ".wav"), seconds);

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "game/shell/level_progress_manager.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +49,7 @@ TEST(LevelProgressManager, UnlockingIsPerSceneAndListedInStoryOrder) {
 }
 
 TEST(LevelProgressManager, UnlockIsOnDiskAtOnceAndSurvivesTheNextRun) {
-  const auto dataDir = std::filesystem::temp_directory_path() / "redhood-shell-unlock-test";
+  const auto dataDir = std::filesystem::temp_directory_path() / ("redhood-shell-unlock-test-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dataDir);
   {
     game::RegisterGameComponents();

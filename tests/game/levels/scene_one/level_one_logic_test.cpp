@@ -1,6 +1,7 @@
 #include "game/levels/scene_one/level_one_logic.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -66,9 +67,11 @@ struct LoadOptions {
 
 class LevelOneTest : public ::testing::Test {
  protected:
+  static void TearDownTestSuite() { std::filesystem::remove_all(clipRoot_); }
+
   static void SetUpTestSuite() {
     RegisterGameComponents();
-    clipRoot_ = std::filesystem::temp_directory_path() / "redhood_level_one_clips";
+    clipRoot_ = std::filesystem::temp_directory_path() / ("redhood_level_one_clips-" + std::to_string(::getpid()));
     const auto folder = clipRoot_ / "resources" / "Audio" / "LevelOneTest";
     std::filesystem::create_directories(folder);
     for (const auto& [name, seconds] : LevelOneClips()) WriteWav(folder / (name + ".wav"), seconds);
