@@ -3,10 +3,12 @@
 //
 // Sections: bounds · surface extraction · attributes · parts and models · writing.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <unordered_map>
 
 #include <glm/geometric.hpp>
@@ -289,34 +291,53 @@ PartMesh MeshPart(const Model& model, const Part& part, const MeshOptions& optio
   return mesh;
 }
 
+namespace {
+
+// Runs `mesh(i)` for every i below `count` on a few threads; each part is meshed on its own, so
+// the results do not depend on the threads.
+void ForEachPart(std::size_t count, const std::function<void(std::size_t)>& mesh) {
+  const std::size_t threads = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (std::size_t t = 0; t + 1 < threads; ++t) {
+    workers.emplace_back([&] {
+      for (std::size_t i; (i = next++) < count;) mesh(i);
+    });
+  }
+  for (std::size_t i; (i = next++) < count;) mesh(i);
+  for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
 std::vector<PartMesh> MeshModel(const Model& model, const std::function<void(const Part&, const PartMesh&)>& progress) {
-  // Parts with a budget of their own keep it; the rest share what the model's budget leaves, in
-  // proportion to what they would be undecimated... which is only known after meshing, so they
-  // are meshed first to a fine tolerance and trimmed again when together they are over.
+  // Parts with a budget of their own keep it. The others are meshed first to the fine tolerance
+  // alone; when together they come to more than the model's budget leaves, each is meshed again
+  // to its share of what is left, in proportion to its size.
   std::vector<PartMesh> meshes(model.parts.size());
+  ForEachPart(model.parts.size(), [&](std::size_t i) { meshes[i] = MeshPart(model, model.parts[i]); });
   int fixed = 0;
-  for (const Part& part : model.parts) fixed += part.triangles.value_or(0);
   std::vector<std::size_t> open;
   int openTriangles = 0;
   for (std::size_t i = 0; i < model.parts.size(); ++i) {
-    const Part& part = model.parts[i];
-    meshes[i] = MeshPart(model, part);
-    if (!part.triangles) {
+    if (model.parts[i].triangles) {
+      fixed += *model.parts[i].triangles;
+    } else {
       open.push_back(i);
       openTriangles += meshes[i].Triangles();
     }
   }
   const int left = std::max(model.triangles - fixed, static_cast<int>(open.size()) * 4);
   if (openTriangles > left) {
-    for (const std::size_t i : open) {
+    ForEachPart(open.size(), [&](std::size_t k) {
+      const std::size_t i = open[k];
       const double share = static_cast<double>(meshes[i].Triangles()) / openTriangles;
-      const int budget = std::max(4, static_cast<int>(share * left));
       MeshOptions options;
-      options.triangles = budget;
+      options.triangles = std::max(4, static_cast<int>(share * left));
       const int before = meshes[i].trianglesBeforeDecimation;
       meshes[i] = MeshPart(model, model.parts[i], options);
       meshes[i].trianglesBeforeDecimation = before;
-    }
+    });
   }
   if (progress) {
     for (std::size_t i = 0; i < model.parts.size(); ++i) progress(model.parts[i], meshes[i]);

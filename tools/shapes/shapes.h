@@ -144,8 +144,8 @@ struct MeshOptions {
 
 // Meshes one part of `model`. Empty when the part's shapes enclose nothing.
 PartMesh MeshPart(const Model& model, const Part& part, const MeshOptions& options = {});
-// Meshes every part, sharing the model's triangle budget between parts that have none of their
-// own. Calls `progress` after each part.
+// Meshes every part (on a few threads), sharing the model's triangle budget between parts that
+// have none of their own. Calls `progress` for each part, in order, once all are meshed.
 std::vector<PartMesh> MeshModel(const Model& model,
                                 const std::function<void(const Part&, const PartMesh&)>& progress = {});
 
