@@ -68,16 +68,6 @@ bool WriteScreenshot(const std::string& file, int width, int height, const std::
   return true;
 }
 
-long long FrameLimit(const Options& options, double frameSeconds) {
-  long long limit = -1;
-  if (options.frames) limit = *options.frames;
-  if (options.seconds) {
-    const auto fromSeconds = static_cast<long long>(*options.seconds / frameSeconds + 0.5);
-    limit = limit < 0 ? fromSeconds : std::min(limit, fromSeconds);
-  }
-  return limit;
-}
-
 }  // namespace
 
 bool HasDesktop(std::string& why) { return engine::DisplayAvailable(&why); }
@@ -154,7 +144,7 @@ int RunDesktop(const Options& options) {
 
   // ---- the frame loop ----
   using Clock = std::chrono::steady_clock;
-  const long long frameLimit = FrameLimit(options, 1.0 / 30.0);
+  const long long frameLimit = options.frameLimit.value_or(-1);
   auto last = Clock::now();
   int exitCode = 0;
   for (long long frame = 0; frameLimit < 0 || frame < frameLimit; ++frame) {

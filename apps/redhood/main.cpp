@@ -5,6 +5,7 @@
 // when this build has one.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -20,16 +21,24 @@
 
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 30.0;
-
 int RunScript(engine::Harness& harness, const std::string& file) {
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) {
+    std::fprintf(stderr, "redhood: cannot read the script '%s': it is a folder, not a file\n", file.c_str());
+    return 2;
+  }
   std::ifstream stream(file, std::ios::binary);
   if (!stream) {
     std::fprintf(stderr, "redhood: cannot read the script '%s'\n", file.c_str());
     return 2;
   }
   std::ostringstream text;
+  // An empty file copies nothing, which sets failbit on `text`; only a failed read is an error.
   text << stream.rdbuf();
+  if (stream.bad()) {
+    std::fprintf(stderr, "redhood: cannot read the script '%s'\n", file.c_str());
+    return 2;
+  }
   redhood::RegisterScriptExpectations();
   std::vector<std::string> errors;
   auto script = engine::Script::Parse(text.str(), file, errors);
@@ -50,19 +59,14 @@ int RunHeadless(const redhood::Options& options) {
     return scriptResult != 0 ? scriptResult : finishResult;
   }
   if (options.autoplay) return redhood::Autoplay(harness, options);
-  const bool limited = options.frames || options.seconds;
-  long long frameLimit = -1;
-  if (options.frames) frameLimit = *options.frames;
-  if (options.seconds) {
-    const auto fromSeconds = static_cast<long long>(*options.seconds / kFrameSeconds + 0.5);
-    frameLimit = frameLimit < 0 ? fromSeconds : std::min(frameLimit, fromSeconds);
-  }
+  const std::optional<long long> frameLimit = options.frameLimit;
   // Without a limit the headless game runs in real time until stopped.
+  constexpr auto kFrame = std::chrono::microseconds(33'333);
   auto next = std::chrono::steady_clock::now();
-  for (long long frame = 0; frameLimit < 0 || frame < frameLimit; ++frame) {
+  for (long long frame = 0; !frameLimit || frame < *frameLimit; ++frame) {
     harness.Step();
-    if (!limited) {
-      next += std::chrono::microseconds(static_cast<long long>(kFrameSeconds * 1e6));
+    if (!frameLimit) {
+      next += kFrame;
       std::this_thread::sleep_until(next);
     }
   }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/number.h"
+
 namespace redhood {
 namespace {
 
@@ -19,13 +21,8 @@ std::optional<long long> WholeNumber(const std::string& text, long long minimum)
 }
 
 std::optional<double> PositiveNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value) || value < 0) {
-    return std::nullopt;
-  }
+  const auto value = engine::ParseNumber(text);
+  if (!value || *value < 0) return std::nullopt;
   return value;
 }
 
@@ -94,6 +91,7 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
       if (!value(text)) return missing("a number of seconds");
       auto s = PositiveNumber(text);
       if (!s) return bad(text, "a number of seconds");
+      if (!engine::ToRounded<long long>(*s / kFrameSeconds)) return bad(text, "a number of seconds a run can count in frames");
       options.seconds = *s;
     } else if (argument == "--seed") {
       if (!value(text)) return missing("a number");
@@ -139,6 +137,11 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (options.script && !options.headless) return {std::nullopt, "--script needs --headless"};
+  if (options.frames) options.frameLimit = *options.frames;
+  if (options.seconds) {
+    const long long fromSeconds = *engine::ToRounded<long long>(*options.seconds / kFrameSeconds);
+    options.frameLimit = options.frameLimit ? std::min(*options.frameLimit, fromSeconds) : fromSeconds;
+  }
   return {options, ""};
 }
 

@@ -17,6 +17,9 @@ struct Options {
   bool autoplay = false;
   std::optional<long long> frames;
   std::optional<double> seconds;
+  // The frame the run stops after: --frames, or --seconds in frames of kFrameSeconds, the
+  // smaller when both are given; none when neither is.
+  std::optional<long long> frameLimit;
   std::optional<std::uint64_t> seed;
   std::optional<std::string> scene;
   std::optional<std::string> dataDir;
@@ -30,6 +33,9 @@ struct Options {
   int height = 720;
   bool fullscreen = false;
 };
+
+// The length of a headless frame, and of the frames --seconds counts.
+inline constexpr double kFrameSeconds = 1.0 / 30.0;
 
 struct ParseResult {
   std::optional<Options> options;

@@ -32,6 +32,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/component.h"
+#include "engine/core/number.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/value.h"
 
@@ -144,8 +145,12 @@ class TypeBuilder {
         }
       }
       if (auto number = value.AsNumber()) {
-        static_cast<T&>(component).*member = static_cast<E>(static_cast<int>(*number));
-        return true;
+        if (auto whole = ToWhole<int>(*number)) {
+          static_cast<T&>(component).*member = static_cast<E>(*whole);
+          return true;
+        }
+        error = "'" + value.scalar + "' is not a whole number in range";
+        return false;
       }
       error = "unknown name '" + value.scalar + "'";
       return false;
@@ -193,7 +198,14 @@ class TypeBuilder {
       info.argument = MethodArgumentKind::Number;
       info.call = [method](Component& component, const MethodArgument& argument) {
         const double* number = std::get_if<double>(&argument);
-        (static_cast<T&>(component).*method)(static_cast<Arg>(number ? *number : 0.0));
+        const double passed = number ? *number : 0.0;
+        // A number the parameter cannot hold is not passed: the cast would be undefined.
+        std::optional<Arg> converted;
+        if constexpr (std::is_same_v<Arg, bool>) converted = passed != 0.0;
+        else if constexpr (std::is_integral_v<Arg>) converted = ToWhole<Arg>(passed);
+        else if constexpr (std::is_same_v<Arg, float>) converted = ToFloat(passed);
+        else converted = static_cast<Arg>(passed);
+        if (converted) (static_cast<T&>(component).*method)(*converted);
       };
     }
     info_.methods.push_back(std::move(info));
@@ -267,12 +279,23 @@ struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
         return false;
       }
       if constexpr (std::is_integral_v<T>) {
-        if (*number != static_cast<double>(static_cast<long long>(*number))) {
-          error = "expected a whole number";
+        const auto whole = ToWhole<T>(*number);
+        if (!whole) {
+          error = *number == std::trunc(*number) ? "the number " + value.scalar + " is out of range"
+                                                 : "expected a whole number";
           return false;
         }
+        field = *whole;
+      } else if constexpr (std::is_same_v<T, float>) {
+        const auto single = ToFloat(*number);
+        if (!single) {
+          error = "the number " + value.scalar + " is out of range";
+          return false;
+        }
+        field = *single;
+      } else {
+        field = static_cast<T>(*number);
       }
-      field = static_cast<T>(*number);
       return true;
     }
   }
@@ -313,12 +336,13 @@ struct VectorFieldTraits {
     }
     Vec result{};
     for (int i = 0; i < N; ++i) {
-      auto number = value.items[i].AsNumber();
-      if (!number) {
+      const auto number = value.items[i].AsNumber();
+      const auto single = number ? ToFloat(*number) : std::nullopt;
+      if (!single) {
         error = "expected a list of " + std::to_string(N) + " numbers";
         return false;
       }
-      result[i] = static_cast<float>(*number);
+      result[i] = *single;
     }
     field = result;
     return true;

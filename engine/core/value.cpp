@@ -1,7 +1,6 @@
 #include "engine/core/value.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "engine/core/number.h"
 
 namespace engine {
 
@@ -13,13 +12,8 @@ const Value* Value::Member(std::string_view key) const {
 }
 
 std::optional<double> Value::AsNumber() const {
-  if (kind != Kind::Scalar || scalar.empty()) return std::nullopt;
-  const char* begin = scalar.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const double number = std::strtod(begin, &end);
-  if (end != begin + scalar.size() || errno == ERANGE) return std::nullopt;
-  return number;
+  if (kind != Kind::Scalar) return std::nullopt;
+  return ParseNumber(scalar);
 }
 
 std::optional<bool> Value::AsBool() const {

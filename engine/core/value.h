@@ -25,7 +25,7 @@ struct Value {
   bool IsMap() const { return kind == Kind::Map; }
   const Value* Member(std::string_view key) const;
 
-  std::optional<double> AsNumber() const;
+  std::optional<double> AsNumber() const;  // a finite number (ParseNumber), else none
   std::optional<bool> AsBool() const;  // true/false, yes/no, on/off, 1/0
 
   static Value Scalar(std::string text, int line = 0);

@@ -1,11 +1,13 @@
 #include "engine/harness/harness.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <random>
 
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/number.h"
 #include "engine/core/random.h"
 #include "engine/core/registry.h"
 
@@ -88,12 +90,15 @@ void Harness::Step(int frames) {
 }
 
 void Harness::RunFor(double seconds) {
-  Step(static_cast<int>(std::llround(seconds / options_.frameSeconds)));
+  const auto frames = ToRounded<int>(seconds / options_.frameSeconds);
+  assert(frames && "Harness::RunFor: more seconds than an int counts in frames");
+  Step(frames.value_or(0));
 }
 
 bool Harness::RunUntil(const std::function<bool()>& condition, double limitSeconds) {
-  const auto frames = static_cast<long long>(std::ceil(limitSeconds / options_.frameSeconds));
-  for (long long i = 0; i < frames; ++i) {
+  const auto frames = ToWhole<long long>(std::ceil(limitSeconds / options_.frameSeconds));
+  assert(frames && "Harness::RunUntil: a limit beyond what a frame count holds");
+  for (long long i = 0; i < frames.value_or(0); ++i) {
     if (condition()) return true;
     Step();
   }

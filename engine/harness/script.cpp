@@ -1,12 +1,12 @@
 #include "engine/harness/script.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <ostream>
 
 #include "engine/audio/audio.h"
+#include "engine/core/number.h"
 #include "engine/core/registry.h"
 #include "engine/storage/storage.h"
 #include "engine/ui/ui.h"
@@ -62,13 +62,25 @@ bool Tokenize(std::string_view line, std::vector<std::string>& words, std::strin
   return true;
 }
 
-std::optional<double> Number(const std::string& word) {
-  if (word.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(word.c_str(), &end);
-  if (end != word.c_str() + word.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
-  return value;
+std::optional<double> Number(const std::string& word) { return ParseNumber(word); }
+
+// The longest a wait or an until-scene limit may be: eleven days of game time, far beyond any
+// scenario, and a frame count that fits every counter on the way.
+constexpr double kLongestSeconds = 1e6;
+
+bool IsSeconds(const std::string& word, bool zeroAllowed) {
+  const auto seconds = Number(word);
+  return seconds && (zeroAllowed ? *seconds >= 0 : *seconds > 0) && *seconds <= kLongestSeconds;
+}
+
+bool IsFloat(const std::string& word) {
+  const auto number = Number(word);
+  return number && ToFloat(*number);
+}
+
+bool IsInt(const std::string& word) {
+  const auto number = Number(word);
+  return number && ToWhole<int>(*number);
 }
 
 bool IsFlag(const std::string& word) { return word == "true" || word == "false"; }
@@ -82,25 +94,29 @@ std::string Check(const std::vector<std::string>& w) {
   };
   if (verb == "wait") {
     if (n != 2 || !Number(w[1]) || *Number(w[1]) < 0) return "expected: wait SECONDS (a number, 0 or more)";
+    if (!IsSeconds(w[1], true)) return "expected: wait SECONDS (at most 1000000)";
     return "";
   }
   if (verb == "frames") {
     if (n != 2 || !Number(w[1]) || *Number(w[1]) < 0 || std::floor(*Number(w[1])) != *Number(w[1])) {
       return "expected: frames N (a whole number)";
     }
+    if (!IsInt(w[1])) return "expected: frames N (at most 2147483647)";
     return "";
   }
   if (verb == "until-scene") {
-    if (n < 2 || n > 3 || (n == 3 && (!Number(w[2]) || *Number(w[2]) <= 0))) return "expected: until-scene NAME [LIMIT SECONDS]";
+    if (n < 2 || n > 3 || (n == 3 && !IsSeconds(w[2], false))) {
+      return "expected: until-scene NAME [LIMIT SECONDS] (a limit above 0, up to 1000000)";
+    }
     return "";
   }
   if (verb == "tap") return needs(2, "tap NAME");
   if (verb == "tap-at") {
-    if (n != 3 || !Number(w[1]) || !Number(w[2])) return "expected: tap-at X Y";
+    if (n != 3 || !IsFloat(w[1]) || !IsFloat(w[2])) return "expected: tap-at X Y";
     return "";
   }
   if (verb == "press") {
-    if (n < 2 || n > 3 || (n == 3 && !Number(w[2]))) return "expected: press NAME [VALUE]";
+    if (n < 2 || n > 3 || (n == 3 && !IsFloat(w[2]))) return "expected: press NAME [VALUE]";
     return "";
   }
   if (verb != "expect") return "unknown step '" + verb + "'";
@@ -111,7 +127,7 @@ std::string Check(const std::vector<std::string>& w) {
   if (what == "enabled") return n == 5 && IsFlag(w[4]) ? "" : "expected: expect enabled OBJECT COMPONENT true|false";
   if (what == "text") return needs(4, "expect text NAME \"...\"");
   if (what == "timescale") return n == 3 && Number(w[2]) ? "" : "expected: expect timescale N";
-  if (what == "setting") return n == 4 && Number(w[3]) ? "" : "expected: expect setting KEY N";
+  if (what == "setting") return n == 4 && IsInt(w[3]) ? "" : "expected: expect setting KEY N (a whole number)";
   if (what == "playing") return n == 4 && IsFlag(w[3]) ? "" : "expected: expect playing NAME true|false";
   if (what == "field") return needs(6, "expect field OBJECT COMPONENT FIELD VALUE");
   const auto& registered = Expectations();
@@ -170,7 +186,7 @@ ExpectationResult Evaluate(Harness& harness, const std::vector<std::string>& w) 
     return Compare(w[3], Flag(source->IsPlaying()));
   }
   if (what == "setting") {
-    const int expected = static_cast<int>(*Number(w[3]));
+    const int expected = *ToWhole<int>(*Number(w[3]));
     const int got = Settings::GetInt(w[2], 0);
     return {expected == got && Settings::HasKey(w[2]), w[2] + " = " + w[3],
             Settings::HasKey(w[2]) ? std::to_string(got) : "no such key"};
@@ -210,6 +226,14 @@ std::optional<Script> Script::Parse(std::string_view text, const std::string& fi
     start = end + 1;
   }
   if (!errors.empty()) return std::nullopt;
+  // A run that checks nothing would report success for a script that proves nothing (an
+  // empty file, a comment-only one, or one whose expectations were forgotten).
+  const bool expects = std::any_of(script.steps_.begin(), script.steps_.end(),
+                                   [](const ScriptStep& step) { return step.words[0] == "expect"; });
+  if (!expects) {
+    errors.push_back(file + ": the script has no expectation (an 'expect' step), so it would prove nothing");
+    return std::nullopt;
+  }
   return script;
 }
 
@@ -226,7 +250,7 @@ int Script::Run(Harness& harness, std::ostream& out) const {
     if (verb == "wait") {
       harness.RunFor(*Number(w[1]));
     } else if (verb == "frames") {
-      harness.Step(static_cast<int>(*Number(w[1])));
+      harness.Step(*ToWhole<int>(*Number(w[1])));
     } else if (verb == "until-scene") {
       const double limit = w.size() == 3 ? *Number(w[2]) : 60.0;
       if (!harness.RunUntilScene(w[1], limit)) {
@@ -235,9 +259,9 @@ int Script::Run(Harness& harness, std::ostream& out) const {
     } else if (verb == "tap") {
       if (!harness.TapObject(w[1])) fail("a tappable object '" + w[1] + "'", "none in view");
     } else if (verb == "tap-at") {
-      harness.PressAt({static_cast<float>(*Number(w[1])), static_cast<float>(*Number(w[2]))});
+      harness.PressAt({*ToFloat(*Number(w[1])), *ToFloat(*Number(w[2]))});
     } else if (verb == "press") {
-      const bool ok = w.size() == 3 ? harness.SetSlider(w[1], static_cast<float>(*Number(w[2])))
+      const bool ok = w.size() == 3 ? harness.SetSlider(w[1], *ToFloat(*Number(w[2])))
                                     : harness.PressButton(w[1]);
       if (!ok) fail("a usable control '" + w[1] + "'", "none");
       else harness.Step();

@@ -41,7 +41,8 @@ class Script {
   using Expectation = std::function<ExpectationResult(Harness&, const std::vector<std::string>& args)>;
   static void RegisterExpectation(std::string name, int arity, Expectation expectation);
 
-  // Parses a script. On errors, `errors` lists "FILE:LINE: problem" and none is returned.
+  // Parses a script. On errors, `errors` lists "FILE:LINE: problem" and none is returned; a
+  // script without an `expect` step is an error too.
   static std::optional<Script> Parse(std::string_view text, const std::string& file,
                                      std::vector<std::string>& errors);
 

@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/number.h"
 #include "engine/scene/scene.h"
 
 namespace engine {
@@ -98,17 +99,21 @@ class SceneBuilder : public FieldContext {
   }
 
   bool ReadVec3(const Value& value, glm::vec3& out, const std::string& file, const char* what) {
-    if (value.IsScalar()) {
-      if (auto number = value.AsNumber(); number && std::string_view(what) == "scale") {
-        out = glm::vec3(static_cast<float>(*number));
+    const auto single = [](const Value& item) {
+      const auto number = item.AsNumber();
+      return number ? ToFloat(*number) : std::nullopt;
+    };
+    if (value.IsScalar() && std::string_view(what) == "scale") {
+      if (auto number = single(value)) {
+        out = glm::vec3(*number);
         return true;
       }
     }
     if (value.IsList() && value.items.size() == 3) {
       for (int i = 0; i < 3; ++i) {
-        auto number = value.items[i].AsNumber();
+        auto number = single(value.items[i]);
         if (!number) break;
-        out[i] = static_cast<float>(*number);
+        out[i] = *number;
         if (i == 2) return true;
       }
     }
@@ -143,13 +148,15 @@ class SceneBuilder : public FieldContext {
         if (!value.IsScalar()) Fail(file, value.line, "'tag' must be text");
         else object->SetTag(value.scalar);
       } else if (key == "layer") {
-        auto number = value.AsNumber();
-        if (!number || *number < 0 || *number > 31) Fail(file, value.line, "'layer' must be a whole number from 0 to 31");
-        else object->SetLayer(static_cast<int>(*number));
+        const auto number = value.AsNumber();
+        const auto layer = number ? ToWhole<int>(*number) : std::nullopt;
+        if (!layer || *layer < 0 || *layer > 31) Fail(file, value.line, "'layer' must be a whole number from 0 to 31");
+        else object->SetLayer(*layer);
       } else if (key == "hideFlags") {
-        auto number = value.AsNumber();
-        if (!number) Fail(file, value.line, "'hideFlags' must be a whole number");
-        else object->SetHideFlags(static_cast<int>(*number));
+        const auto number = value.AsNumber();
+        const auto flags = number ? ToWhole<int>(*number) : std::nullopt;
+        if (!flags) Fail(file, value.line, "'hideFlags' must be a whole number");
+        else object->SetHideFlags(*flags);
       } else if (key == "active") {
         auto flag = value.AsBool();
         if (!flag) Fail(file, value.line, "'active' must be true or false");

@@ -70,6 +70,38 @@ TEST(Script, BadStepsAreAllReportedWithTheirLinesBeforeAnythingRuns) {
   EXPECT_NE(errors[5].find("bad.script:8:"), std::string::npos);
 }
 
+TEST(Script, NumbersBeyondWhatTheStepsCountAreRefusedWithTheirLines) {
+  const struct {
+    const char* step;
+    const char* problem;
+  } cases[] = {
+      {"frames 3000000000", "expected: frames N (at most 2147483647)"},
+      {"frames 1e300", "expected: frames N (at most 2147483647)"},
+      {"wait 1e8", "expected: wait SECONDS (at most 1000000)"},
+      {"wait nan", "expected: wait SECONDS (a number, 0 or more)"},
+      {"until-scene X 1e300", "expected: until-scene NAME [LIMIT SECONDS]"},
+      {"until-scene X inf", "expected: until-scene NAME [LIMIT SECONDS]"},
+      {"tap-at 1e300 5", "expected: tap-at X Y"},
+      {"press Slider 1e39", "expected: press NAME [VALUE]"},
+      {"expect setting SceneOne 3e9", "expected: expect setting KEY N"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> errors;
+    EXPECT_FALSE(Script::Parse(std::string("expect scene A\n") + c.step + "\n", "big.script", errors)) << c.step;
+    ASSERT_EQ(errors.size(), 1u) << c.step;
+    EXPECT_EQ(errors[0].rfind(std::string("big.script:2: ") + c.problem, 0), 0u) << errors[0];
+  }
+}
+
+TEST(Script, AScriptWithoutAnExpectationIsAnError) {
+  for (const char* text : {"", "# only a comment\n\n   # and another\n", "wait 1\nframes 3\n"}) {
+    std::vector<std::string> errors;
+    EXPECT_FALSE(Script::Parse(text, "idle.script", errors)) << text;
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "idle.script: the script has no expectation (an 'expect' step), so it would prove nothing");
+  }
+}
+
 TEST(Script, RunsStepsAndReportsEachFailedExpectation) {
   Harness harness(Seeded(3));
   ASSERT_TRUE(harness.LoadSceneText(kScene));

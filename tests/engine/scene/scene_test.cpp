@@ -84,6 +84,17 @@ TEST(SceneFile, ErrorsNameFileLineAndProblemAndLoadNothing) {
       {"scene: T\nobjects:\n  - tag: X\n", 3, "an object needs a 'name'"},
       {"scene: T\nobjects:\n  - name: A\n    template: Props/Missing\n", 4, "no template 'Props/Missing'"},
       {"scene: T\nobjects: [\n", 3, ""},
+      // Numbers out of the field's range are refused before any cast.
+      {"scene: T\nobjects:\n  - name: A\n    components:\n      - type: Probe\n        count: 3e9\n", 6, "the number 3e9 is out of range"},
+      {"scene: T\nobjects:\n  - name: A\n    components:\n      - type: Probe\n        count: 1e300\n", 6, "out of range"},
+      {"scene: T\nobjects:\n  - name: A\n    components:\n      - type: Probe\n        speed: 1e300\n", 6, "out of range"},
+      {"scene: T\nobjects:\n  - name: A\n    components:\n      - type: Probe\n        speed: nan\n", 6, "expected a number"},
+      {"scene: T\nobjects:\n  - name: A\n    components:\n      - type: Probe\n        list: [1, 3e9]\n", 6, "out of range"},
+      {"scene: T\nobjects:\n  - name: A\n    layer: nan\n", 4, "'layer' must be a whole number from 0 to 31"},
+      {"scene: T\nobjects:\n  - name: A\n    layer: 1e300\n", 4, "'layer' must be a whole number from 0 to 31"},
+      {"scene: T\nobjects:\n  - name: A\n    hideFlags: 3e9\n", 4, "'hideFlags' must be a whole number"},
+      {"scene: T\nobjects:\n  - name: A\n    position: [1e300, 0, 0]\n", 4, "list of three numbers"},
+      {"scene: T\nobjects:\n  - name: A\n    scale: inf\n", 4, "list of three numbers"},
   };
   for (const Case& c : cases) {
     Harness harness(Options());
