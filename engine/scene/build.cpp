@@ -3,6 +3,8 @@
 // Objects are first built as inactive assets with every plain field set; then references are
 // resolved (every object of the file exists by then); then the objects join their scene and,
 // when asked, run their creation and enable hooks.
+#include <algorithm>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/log.h"
@@ -10,6 +12,10 @@
 #include "engine/scene/scene.h"
 
 namespace engine {
+
+// How deep templates may be placed inside templates: far beyond any real prop, and well
+// within the stack.
+constexpr std::size_t kMaxTemplateNesting = 16;
 
 class SceneBuilder : public FieldContext {
  public:
@@ -196,6 +202,20 @@ class SceneBuilder : public FieldContext {
       Fail(file, path.line, "'template' must be a template path");
       return nullptr;
     }
+    // A template that places itself, directly or through others, would be built for ever.
+    if (std::find(templateChain_.begin(), templateChain_.end(), path.scalar) != templateChain_.end()) {
+      std::string cycle;
+      for (auto it = std::find(templateChain_.begin(), templateChain_.end(), path.scalar); it != templateChain_.end(); ++it) {
+        cycle += "templates/" + *it + ".yaml -> ";
+      }
+      Fail(file, path.line, "template '" + path.scalar + "' places itself: " + cycle + "templates/" + path.scalar + ".yaml");
+      return nullptr;
+    }
+    if (templateChain_.size() >= kMaxTemplateNesting) {
+      Fail(file, path.line, "templates placed inside templates more than " + std::to_string(kMaxTemplateNesting) +
+                                " deep (at '" + path.scalar + "')");
+      return nullptr;
+    }
     // A template placed by a scene file is read as a definition only: loading it as a resource
     // would leave an asset copy of its objects in memory, created earlier than the scene's own,
     // so the name lookup would find the asset instead of the object placed in the scene.
@@ -215,7 +235,10 @@ class SceneBuilder : public FieldContext {
       Fail(file, path.line, "template '" + path.scalar + "' must have exactly one root object to be placed by name");
       return nullptr;
     }
-    return BuildObject(objects->items.front(), parent, found->definition);
+    templateChain_.push_back(path.scalar);
+    SceneObject* object = BuildObject(objects->items.front(), parent, found->definition);
+    templateChain_.pop_back();
+    return object;
   }
 
   void BuildComponent(const Value& item, SceneObject& object, const std::string& file) {
@@ -266,6 +289,7 @@ class SceneBuilder : public FieldContext {
   std::vector<SceneObject*> built_;
   std::vector<PendingField> references_;
   std::vector<std::shared_ptr<Template>> templates_;
+  std::vector<std::string> templateChain_;  // the templates being placed, outermost first
   bool ok_ = true;
 };
 

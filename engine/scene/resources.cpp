@@ -1,5 +1,6 @@
 // Resources by path, cached; templates are a resource type of their own.
 #include <map>
+#include <set>
 
 #include "engine/core/log.h"
 #include "engine/scene/scene.h"
@@ -38,6 +39,19 @@ std::shared_ptr<void> Resources::LoadUntyped(std::type_index type, std::string_v
   auto& cache = Cache();
   const auto key = std::make_pair(type, std::string(path));
   if (auto it = cache.find(key); it != cache.end()) return it->second;
+  // A resource that asks for itself while it loads (a template whose component names that
+  // template) would load for ever: refuse the inner request.
+  static std::set<std::pair<std::type_index, std::string>> loading;
+  if (!loading.insert(key).second) {
+    Log::Error("resources: {} '{}' refers to itself while it loads",
+               type == std::type_index(typeid(Template)) ? "template" : Registry::ResourceTypeName(type), path);
+    return nullptr;
+  }
+  struct Done {
+    std::set<std::pair<std::type_index, std::string>>& loading;
+    const std::pair<std::type_index, std::string>& key;
+    ~Done() { loading.erase(key); }
+  } done{loading, key};
   std::shared_ptr<void> loaded;
   if (type == std::type_index(typeid(Template))) {
     loaded = LoadTemplate(path);

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/harness/harness.h"
+#include "engine/platform/fake_platform.h"
 #include "engine/scene/scene.h"
 
 namespace {
@@ -21,6 +22,7 @@ class Probe : public engine::Component {
   glm::vec3 offset{0.0f};
   Ref<SceneObject> target;
   std::vector<int> list;
+  std::shared_ptr<engine::Template> spawn;
   int creates = 0;
   int loadedNotificationsSeenBeforeStart = -1;
 
@@ -31,6 +33,7 @@ class Probe : public engine::Component {
         .Field("offset", &Probe::offset)
         .Field("target", &Probe::target)
         .Field("list", &Probe::list)
+        .Field("spawn", &Probe::spawn)
         .Method("SetLabel", &Probe::SetLabel);
   }
   void SetLabel(std::string text) { label = std::move(text); }
@@ -109,6 +112,60 @@ TEST(SceneFile, ErrorsNameFileLineAndProblemAndLoadNothing) {
     EXPECT_TRUE(found) << "wanted: " << where << c.problem << "\ngot:\n" << capture.Joined();
     EXPECT_EQ(harness.Find("A"), nullptr) << "a failed load leaves no objects behind";
   }
+}
+
+TEST(SceneFile, ATemplateThatPlacesItselfIsAnErrorNamingTheFilesOfTheCycle) {
+  const struct {
+    const char* yaml;
+    const char* where;
+    const char* problem;
+  } cases[] = {
+      {"scene: T\nobjects:\n  - name: A\n    template: Loops/Self\n", "Loops/Self.yaml:7: ",
+       "template 'Loops/Self' places itself: templates/Loops/Self.yaml -> templates/Loops/Self.yaml"},
+      {"scene: T\nobjects:\n  - name: A\n    template: Loops/Ping\n", "Loops/Pong.yaml:6: ",
+       "template 'Loops/Ping' places itself: templates/Loops/Ping.yaml -> templates/Loops/Pong.yaml -> "
+       "templates/Loops/Ping.yaml"},
+  };
+  for (const auto& c : cases) {
+    Harness harness(Options());
+    LogCapture capture;
+    EXPECT_FALSE(harness.LoadSceneText(c.yaml, "loop.yaml"));
+    EXPECT_TRUE(capture.Contains(std::string(c.where) + c.problem, engine::LogLevel::Error)) << capture.Joined();
+    EXPECT_EQ(harness.Find("A"), nullptr);
+  }
+
+  // Loaded as a resource, a template whose component asks for that same template.
+  Harness harness(Options());
+  LogCapture capture;
+  EXPECT_EQ(engine::Resources::Load<engine::Template>("Loops/Spawner"), nullptr);
+  EXPECT_TRUE(capture.Contains("resources: template 'Loops/Spawner' refers to itself while it loads",
+                               engine::LogLevel::Error))
+      << capture.Joined();
+}
+
+TEST(SceneFile, TemplatesNestedPastTheLimitAreAnError) {
+  // Chain/T0 places Chain/T1, which places Chain/T2, and so on: twenty deep, no cycle.
+  engine::TemporaryFolder root;
+  std::filesystem::create_directories(root / "templates" / "Chain");
+  for (int i = 0; i <= 20; ++i) {
+    std::string text = "template: Chain/T" + std::to_string(i) + "\nobjects:\n  - name: T" + std::to_string(i) + "\n";
+    if (i < 20) text += "    children:\n      - name: Next\n        template: Chain/T" + std::to_string(i + 1) + "\n";
+    engine::WriteTextFile(root / "templates" / "Chain" / ("T" + std::to_string(i) + ".yaml"), text);
+  }
+  engine::HarnessOptions options = Options();
+  options.extraContentRoots.push_back(root.Path());
+  Harness harness(options);
+  LogCapture capture;
+  EXPECT_FALSE(harness.LoadSceneText("scene: T\nobjects:\n  - name: A\n    template: Chain/T0\n", "chain.yaml"));
+  EXPECT_TRUE(capture.Contains("Chain/T15.yaml:6: templates placed inside templates more than 16 deep (at 'Chain/T16')",
+                               engine::LogLevel::Error))
+      << capture.Joined();
+  // Within the limit the chain builds.
+  EXPECT_TRUE(harness.LoadSceneText("scene: T\nobjects:\n  - name: A\n    template: Chain/T10\n", "chain.yaml"))
+      << capture.Joined();
+  std::string innermost = "A";
+  for (int i = 10; i < 20; ++i) innermost += "/Next";  // each placed root takes its placer's name
+  EXPECT_NE(harness.Find(innermost), nullptr);
 }
 
 TEST(SceneFile, AFailedLoadKeepsTheCurrentScene) {
