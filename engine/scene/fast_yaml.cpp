@@ -18,6 +18,25 @@ struct OutsideSubset {};
 
 [[noreturn]] void GiveUp() { throw OutsideSubset{}; }
 
+// Thrown when collections nest deeper than kMaxYamlNesting, with the line where they do.
+struct TooDeep {
+  int line;
+};
+
+// Counts one level of nesting for as long as it lives.
+class NestingGuard {
+ public:
+  NestingGuard(int& depth, int line) : depth_(depth) {
+    if (++depth_ > kMaxYamlNesting) throw TooDeep{line};
+  }
+  ~NestingGuard() { --depth_; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+ private:
+  int& depth_;
+};
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // Calls visit(index) for each character outside quoted scalars until it returns false. A quote
@@ -53,8 +72,22 @@ std::string_view StripComment(std::string_view text) {
   return text;
 }
 
+// Whether yaml-cpp may read `raw` (one line, without its '\n') otherwise than this reader does:
+// tabs (a tab before ':' is dropped from the key), control bytes (yaml-cpp drops some and
+// refuses others) and a carriage return that does not end the line (a line break of its own).
+bool HasDoubtfulBytes(std::string_view raw) {
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(raw[i]);
+    if (byte == '\r' && i + 1 == raw.size()) continue;
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
 std::vector<Line> SplitLines(std::string_view text) {
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // UTF-16 and UTF-32 text starts with a byte-order mark or a NUL: yaml-cpp decodes it.
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") || text.starts_with('\0')) GiveUp();
   std::vector<Line> lines;
   int number = 0;
   std::size_t start = 0;
@@ -63,6 +96,7 @@ std::vector<Line> SplitLines(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view raw = text.substr(start, end - start);
     ++number;
+    if (HasDoubtfulBytes(raw)) GiveUp();
     int indent = 0;
     while (indent < static_cast<int>(raw.size()) && raw[indent] == ' ') ++indent;
     if (indent < static_cast<int>(raw.size()) && raw[indent] == '\t') GiveUp();
@@ -83,8 +117,10 @@ Value NullAt(int line) {
   return value;
 }
 
+bool IsNullWord(std::string_view text) { return text == "~" || text == "null" || text == "Null" || text == "NULL"; }
+
 Value ScalarOrNull(std::string text, int line, bool quoted) {
-  if (!quoted && (text == "~" || text == "null" || text == "Null" || text == "NULL")) return NullAt(line);
+  if (!quoted && IsNullWord(text)) return NullAt(line);
   return Value::Scalar(std::move(text), line);
 }
 
@@ -152,8 +188,8 @@ int LineAt(const LineBreaks& breaks, std::size_t offset, int line) {
 // scalars. `breaks` gives source lines for text joined from several.
 class FlowReader {
  public:
-  FlowReader(std::string_view text, int line, const LineBreaks& breaks)
-      : text_(text), line_(line), breaks_(breaks) {}
+  FlowReader(std::string_view text, int line, const LineBreaks& breaks, int& depth)
+      : text_(text), line_(line), breaks_(breaks), depth_(depth) {}
 
   Value ReadAll() {
     Value value = Collection();
@@ -174,6 +210,7 @@ class FlowReader {
     const char open = text_[at_];
     if (open != '[' && open != '{') GiveUp();
     const char close = open == '[' ? ']' : '}';
+    const NestingGuard nesting(depth_, Line());
     Value value;
     value.kind = open == '[' ? Value::Kind::List : Value::Kind::Map;
     value.line = Line();
@@ -196,7 +233,7 @@ class FlowReader {
         if (at_ + 1 >= text_.size() || text_[at_ + 1] != ' ') GiveUp();
         std::string key(text_.substr(keyStart, at_ - keyStart));
         while (!key.empty() && key.back() == ' ') key.pop_back();
-        if (key.empty() || value.Member(key) != nullptr) GiveUp();
+        if (key.empty() || IsNullWord(key) || value.Member(key) != nullptr) GiveUp();
         at_ += 2;
         value.members.emplace_back(std::move(key), Item());
       }
@@ -232,7 +269,8 @@ class FlowReader {
       return Value::Scalar(Unquote(text_.substr(start, at_ - start)), line);
     }
     while (at_ < text_.size() && text_[at_] != ',' && text_[at_] != ']' && text_[at_] != '}') {
-      if (text_[at_] == '[' || text_[at_] == '{' || text_[at_] == ':') GiveUp();
+      // yaml-cpp refuses a '?' inside a flow scalar ([9?]) as an unknown token.
+      if (text_[at_] == '[' || text_[at_] == '{' || text_[at_] == ':' || text_[at_] == '?') GiveUp();
       ++at_;
     }
     std::string_view item = text_.substr(start, at_ - start);
@@ -249,17 +287,9 @@ class FlowReader {
   std::string_view text_;
   int line_;
   const LineBreaks& breaks_;
+  int& depth_;
   std::size_t at_ = 0;
 };
-
-Value ReadFlow(std::string_view text, int line, const LineBreaks& breaks = {}) {
-  return FlowReader(text, line, breaks).ReadAll();
-}
-
-Value ReadInline(std::string_view text, int line) {
-  if (text.front() == '[' || text.front() == '{') return ReadFlow(text, line);
-  return ReadScalar(text, line);
-}
 
 class Reader {
  public:
@@ -287,14 +317,20 @@ class Reader {
     return std::nullopt;
   }
 
+  Value ReadFlow(std::string_view text, int line, const LineBreaks& breaks = {}) {
+    return FlowReader(text, line, breaks, depth_).ReadAll();
+  }
+
   // The node whose first line is the current one, at exactly `indent`.
   Value Node(int indent) {
     const Line& line = lines_[next_];
     if (line.indent != indent) GiveUp();
+    const NestingGuard nesting(depth_, line.number);
     if (IsDash(line.text)) return Sequence(indent);
     if (KeyEnd(line.text)) return Map(indent);
     ++next_;
-    return ReadInline(line.text, line.number);
+    if (line.text.front() == '[' || line.text.front() == '{') return ReadFlow(line.text, line.number);
+    return ReadScalar(line.text, line.number);
   }
 
   Value Sequence(int indent) {
@@ -336,7 +372,8 @@ class Reader {
       std::string key(line.text.substr(0, *keyEnd));
       if (key.empty() || key.find_first_of("#&*!|>'\"{}[],`@%") == 0) GiveUp();
       while (!key.empty() && key.back() == ' ') key.pop_back();
-      if (map.Member(key) != nullptr) GiveUp();
+      // yaml-cpp reads a key of ~ or null as a null key, which has no text.
+      if (IsNullWord(key) || map.Member(key) != nullptr) GiveUp();
       std::string_view rest = line.text.substr(*keyEnd + 1);
       while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
       const int number = line.number;
@@ -387,15 +424,19 @@ class Reader {
 
   std::vector<Line> lines_;
   std::size_t next_ = 0;
+  int depth_ = 0;
   std::deque<std::string> joined_;
 };
 
 }  // namespace
 
-std::optional<Value> ReadYamlSubset(std::string_view text) {
+std::optional<Value> ReadYamlSubset(std::string_view text, int* tooDeepLine) {
   try {
     return Reader(SplitLines(text)).Document();
   } catch (const OutsideSubset&) {
+    return std::nullopt;
+  } catch (const TooDeep& tooDeep) {
+    if (tooDeepLine != nullptr) *tooDeepLine = tooDeep.line;
     return std::nullopt;
   }
 }

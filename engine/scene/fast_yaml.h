@@ -15,10 +15,18 @@
 
 namespace engine {
 
+// How deeply collections may nest in a scene file: lists and maps inside each other, counting
+// the document itself. Shipped scenes stay well below; the limit keeps hostile input (ten
+// thousand '[') from exhausting the stack in either reader.
+inline constexpr int kMaxYamlNesting = 64;
+
 // The document as a Value tree, or none when the text leaves the subset (or is malformed).
-std::optional<Value> ReadYamlSubset(std::string_view text);
+// When collections nest deeper than kMaxYamlNesting, none, with `tooDeepLine` (when given)
+// set to the line where they do.
+std::optional<Value> ReadYamlSubset(std::string_view text, int* tooDeepLine = nullptr);
 
 // The same text read by yaml-cpp; on a syntax error, none, with `error` and `errorLine` set.
+// Nesting deeper than kMaxYamlNesting is such an error.
 std::optional<Value> ReadYamlFull(std::string_view text, std::string& error, int& errorLine);
 
 }  // namespace engine

@@ -3,9 +3,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 #include "engine/scene/fast_yaml.h"
 #include "engine/scene/scene.h"
 
@@ -42,11 +44,53 @@ std::vector<std::filesystem::path>& RootList() {
   return roots;
 }
 
+
+std::string TooDeepMessage() {
+  return "lists and maps nest deeper than " + std::to_string(kMaxYamlNesting) + " levels";
+}
+
+// The line of the first node nested deeper than kMaxYamlNesting, or 0. yaml-cpp stops far
+// deeper (its own guard), so its trees are bounded and this walk is too.
+int FirstTooDeep(const Value& value, int depth) {
+  if (value.IsList() || value.IsMap()) {
+    if (depth > kMaxYamlNesting) return value.line;
+    for (const Value& item : value.items) {
+      if (int line = FirstTooDeep(item, depth + 1)) return line;
+    }
+    for (const auto& member : value.members) {
+      if (int line = FirstTooDeep(member.second, depth + 1)) return line;
+    }
+  }
+  return 0;
+}
+
+// The line of the first byte that does not belong to valid UTF-8, or 0.
+int FirstBadUtf8Line(std::string_view text) {
+  int line = 1;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == '\n') ++line;
+    const int length = Utf8SequenceLength(text.substr(at));
+    if (length == 0) return line;
+    at += static_cast<std::size_t>(length);
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::optional<Value> ReadYamlFull(std::string_view text, std::string& error, int& errorLine) {
   try {
-    return ToValue(YAML::Load(std::string(text)));
+    Value root = ToValue(YAML::Load(std::string(text)));
+    if (int line = FirstTooDeep(root, 1)) {
+      error = TooDeepMessage();
+      errorLine = line;
+      return std::nullopt;
+    }
+    return root;
+  } catch (const YAML::DeepRecursion& exception) {
+    error = TooDeepMessage();
+    errorLine = exception.mark.line + 1;
+    return std::nullopt;
   } catch (const YAML::Exception& exception) {
     error = exception.msg;
     errorLine = exception.mark.line + 1;
@@ -55,7 +99,20 @@ std::optional<Value> ReadYamlFull(std::string_view text, std::string& error, int
 }
 
 std::optional<SceneDefinition> ParseSceneText(std::string_view text, std::string file) {
-  std::optional<Value> root = ReadYamlSubset(text);
+  // UTF-16 and UTF-32 files (a byte-order mark, or NULs) are yaml-cpp's to decode.
+  const bool wideText = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") || text.starts_with('\0');
+  if (!wideText) {
+    if (int line = FirstBadUtf8Line(text)) {
+      Log::Error("scene: {}:{}: not valid UTF-8 text (save the file as UTF-8)", file, line);
+      return std::nullopt;
+    }
+  }
+  int tooDeepLine = 0;
+  std::optional<Value> root = ReadYamlSubset(text, &tooDeepLine);
+  if (!root && tooDeepLine != 0) {
+    Log::Error("scene: {}:{}: {}", file, tooDeepLine, TooDeepMessage());
+    return std::nullopt;
+  }
   if (!root) {
     std::string error;
     int line = 0;
