@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/log.h"
 #include "engine/core/utf8.h"
@@ -73,10 +74,10 @@ class CsvReader {
   }
 
   void Error(int line, int column, std::string message) {
-    // Going on after a bad quoted field reads its later lines again, and may meet the same fault.
-    for (const TableError& error : errors_) {
-      if (error.line == line && error.column == column && error.message == message) return;
-    }
+    // Going on after a bad quoted field reads its later lines again, and may meet the same
+    // fault. Remembered in a hash set: a table of many bad rows is reported in linear time.
+    std::string key = std::to_string(line) + ":" + std::to_string(column) + ":" + message;
+    if (!reported_.insert(std::move(key)).second) return;
     errors_.push_back({line, column, std::move(message)});
   }
 
@@ -188,6 +189,7 @@ class CsvReader {
 
   std::string_view text_;
   std::vector<TableError>& errors_;
+  std::unordered_set<std::string> reported_;  // "line:column:message" of each error reported here
   std::size_t pos_ = 0;
   int line_ = 1;
   int column_ = 1;

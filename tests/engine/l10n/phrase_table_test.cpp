@@ -86,6 +86,34 @@ TEST(PhraseTable, ColumnsCountCharactersAndAnUnclosedQuoteResumesOnTheNextLine) 
   EXPECT_NE(table.Find("C"), nullptr);
 }
 
+TEST(PhraseTable, EveryOneOfManyBadRowsIsReportedOnceWithItsLineAndColumn) {
+  struct Kind {
+    const char* row;  // after the key
+    int column;       // of the error, less the key's five columns
+    const char* problem;
+  };
+  const Kind kinds[] = {
+      {",txt,a,б", 2, "unknown kind 'txt'"},
+      {",text,a\"b,в", 8, "a quote inside an unquoted field"},
+      {",text,a", 8, "this row has 3 fields"},
+      {",text,\"ab\"c,в", 11, "unexpected text after a closing quote"},
+  };
+  constexpr int kRows = 2000;
+  std::string text = "key,kind,English,Bulgarian\n";
+  for (int i = 0; i < kRows; ++i) text += "K" + std::to_string(1000 + i) + kinds[i % 4].row + "\n";
+  text += "Good,text,fine,добре\n";
+  const auto table = ParsePhraseTable(text, "t.csv");
+  ASSERT_EQ(table.errors.size(), static_cast<std::size_t>(kRows));
+  for (int i = 0; i < kRows; ++i) {
+    const Kind& kind = kinds[i % 4];
+    const engine::TableError& error = table.errors[static_cast<std::size_t>(i)];
+    ASSERT_EQ(error.line, i + 2);
+    ASSERT_EQ(error.column, 5 + kind.column) << "line " << error.line;  // "K1000" is five columns
+    ASSERT_NE(error.message.find(kind.problem), std::string::npos) << "line " << error.line << ": " << error.message;
+  }
+  EXPECT_NE(table.Find("Good"), nullptr);
+}
+
 TEST(PhraseTable, AHeaderWithoutTheRequiredColumnsLoadsNothing) {
   const auto table = ParsePhraseTable("key,kind,English\nA,text,a\n", "t.csv");
   ASSERT_EQ(table.errors.size(), 1u);
