@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "engine/audio/audio.h"
+#include "engine/camera/camera.h"
 #include "engine/core/number.h"
 #include "engine/core/registry.h"
 #include "engine/storage/storage.h"
@@ -118,6 +119,11 @@ std::string Check(const std::vector<std::string>& w) {
   if (verb == "press") {
     if (n < 2 || n > 3 || (n == 3 && !IsFloat(w[2]))) return "expected: press NAME [VALUE]";
     return "";
+  }
+  if (verb == "aim") {
+    bool numbers = n == 3 || n == 6;
+    for (std::size_t i = 1; numbers && i < n; ++i) numbers = IsFloat(w[i]);
+    return numbers ? "" : "expected: aim PITCH YAW [X Y Z] (degrees down and right, metres)";
   }
   if (verb != "expect") return "unknown step '" + verb + "'";
   if (n < 2) return "expected: expect WHAT ...";
@@ -260,6 +266,15 @@ int Script::Run(Harness& harness, std::ostream& out) const {
       if (!harness.TapObject(w[1])) fail("a tappable object '" + w[1] + "'", "none in view");
     } else if (verb == "tap-at") {
       harness.PressAt({*ToFloat(*Number(w[1])), *ToFloat(*Number(w[2]))});
+    } else if (verb == "aim") {
+      // The phone held as a child holds it: turned down and right, and moved when asked.
+      if (Camera* camera = Camera::Main()) {
+        Transform& transform = camera->GetTransform();
+        if (w.size() == 6) transform.SetPosition({*ToFloat(*Number(w[3])), *ToFloat(*Number(w[4])), *ToFloat(*Number(w[5]))});
+        transform.SetLocalEulerAngles({*ToFloat(*Number(w[1])), *ToFloat(*Number(w[2])), 0.0f});
+      } else {
+        fail("a main camera to aim", "none");
+      }
     } else if (verb == "press") {
       const bool ok = w.size() == 3 ? harness.SetSlider(w[1], *ToFloat(*Number(w[2])))
                                     : harness.PressButton(w[1]);

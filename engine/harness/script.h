@@ -3,6 +3,8 @@
 // One step a line; `#` starts a comment. Steps:
 //   wait SECONDS | frames N | until-scene NAME [LIMIT] | tap NAME | tap-at X Y
 //   press NAME [VALUE]            a UI button by object name; with VALUE, sets a slider
+//   aim PITCH YAW [X Y Z]         turns the main camera (the phone) PITCH degrees down and YAW
+//                                 right, and puts it at X Y Z when given
 //   expect scene NAME | expect active NAME true|false
 //   expect enabled OBJECT COMPONENT true|false | expect text NAME "..."
 //   expect timescale N | expect setting KEY N | expect playing NAME true|false

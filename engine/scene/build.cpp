@@ -140,14 +140,26 @@ class SceneBuilder : public FieldContext {
     }
     Engine& engine = Engine::Get();
     SceneObject* object = nullptr;
-    if (const Value* templatePath = item.Member("template")) {
-      object = BuildFromTemplate(*templatePath, parent, file);
+    const bool placesTemplate = item.Member("template") != nullptr;
+    if (placesTemplate) {
+      object = BuildFromTemplate(*item.Member("template"), parent, file);
       if (object == nullptr) return nullptr;
       object->SetName(name->scalar);
     } else {
       object = engine.CreateObjectInScene(name->scalar, kAssetScene, parent);
       built_.push_back(object);
     }
+    ApplyObject(item, *object, source, placesTemplate);
+    return object;
+  }
+
+  // Sets an object's keys, adds its components and builds its children. Under a template
+  // placement, a child entry named like a direct child the template made (and placing no template
+  // itself) changes that child instead of adding one (and likewise below it): a scene shows a
+  // template's hidden marker so.
+  void ApplyObject(const Value& item, SceneObject& target, const SceneDefinition& source, bool placesTemplate) {
+    const std::string& file = source.file;
+    SceneObject* object = &target;
     for (const auto& [key, value] : item.members) {
       if (key == "name" || key == "template" || key == "components" || key == "children") continue;
       if (key == "tag") {
@@ -191,10 +203,25 @@ class SceneBuilder : public FieldContext {
       if (!children->IsList()) {
         Fail(file, children->line, "'children' must be a list");
       } else {
-        for (const Value& child : children->items) BuildObject(child, object, source);
+        for (const Value& child : children->items) {
+          if (SceneObject* made = placesTemplate ? TemplateChildNamedBy(child, *object) : nullptr) {
+            ApplyObject(child, *made, source, true);
+          } else {
+            BuildObject(child, object, source);
+          }
+        }
       }
     }
-    return object;
+  }
+
+  static SceneObject* TemplateChildNamedBy(const Value& child, SceneObject& object) {
+    if (!child.IsMap() || child.Member("template") != nullptr) return nullptr;
+    const Value* name = child.Member("name");
+    if (name == nullptr || !name->IsScalar()) return nullptr;
+    for (SceneObject* existing : object.GetTransform().Children()) {
+      if (existing->Name() == name->scalar) return existing;
+    }
+    return nullptr;
   }
 
   SceneObject* BuildFromTemplate(const Value& path, SceneObject* parent, const std::string& file) {
