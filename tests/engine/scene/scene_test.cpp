@@ -71,6 +71,39 @@ TEST(SceneFile, SetsFieldsReferencesTransformsAndTemplateInstances) {
   EXPECT_EQ(harness.ActiveSceneName(), "CoreFirst");
 }
 
+TEST(SceneFile, ATemplatePlacementChangesTheChildrenItNamesAndAddsTheRest) {
+  Harness harness(Options());
+  ASSERT_TRUE(harness.LoadSceneText("scene: Lamps\n"
+                                    "objects:\n"
+                                    "  - name: LitLamp\n"
+                                    "    template: Props/Lamp\n"
+                                    "    children:\n"
+                                    "      - name: Glow\n"
+                                    "        active: true\n"
+                                    "        position: [0, 2, 0]\n"
+                                    "        children:\n"
+                                    "          - name: Bulb\n"
+                                    "            tag: Lit\n"
+                                    "      - name: Shade\n"
+                                    "  - name: DarkLamp\n"
+                                    "    template: Props/Lamp\n",
+                                    "Lamps.yaml"));
+  SceneObject* lit = harness.Find("LitLamp");
+  ASSERT_NE(lit, nullptr);
+  ASSERT_EQ(lit->GetTransform().ChildCount(), 3) << "Glow changed in place, Shade added";
+  SceneObject* glow = harness.Find("LitLamp/Glow");
+  ASSERT_NE(glow, nullptr);
+  EXPECT_TRUE(glow->ActiveSelf());
+  EXPECT_EQ(glow->GetTransform().LocalPosition(), glm::vec3(0, 2, 0));
+  SceneObject* bulb = harness.Find("LitLamp/Glow/Bulb");
+  ASSERT_NE(bulb, nullptr);
+  EXPECT_EQ(bulb->Tag(), "Lit");
+  EXPECT_EQ(bulb->GetComponent<Probe>()->label, "bulb") << "what the template gave it stays";
+  EXPECT_EQ(glow->GetTransform().ChildCount(), 1);
+  EXPECT_NE(harness.Find("LitLamp/Shade"), nullptr);
+  EXPECT_FALSE(harness.Find("DarkLamp/Glow")->ActiveSelf()) << "another placement keeps the template's own";
+}
+
 TEST(SceneFile, ErrorsNameFileLineAndProblemAndLoadNothing) {
   struct Case {
     const char* yaml;

@@ -1,0 +1,234 @@
+// SceneOne played on the real content as a child plays it: the phone finds the table and the
+// child taps the ring to place the kitchen garden, taps the mother and the girl in turn through
+// their dialogue, waits for the girl's task, presses play and finds ten foods, with a wrong tap
+// on the way, until the win screen. Beside it, what the content must hold in both languages:
+// every phrase the scene builds, a prompt and a voice for every food, and spawn points for
+// every container.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/camera/camera.h"
+#include "engine/core/engine.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/harness/harness.h"
+#include "engine/l10n/l10n.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
+#include "game/ar/ar_capabilities.h"
+#include "game/ar/ar_object_placement_manager.h"
+#include "game/dialogue/dialogue_system.h"
+#include "game/levels/scene_one/level_one_logic.h"
+#include "game/register.h"
+
+namespace {
+
+constexpr const char* kDialogueObject = "SceneOneDialogue";
+
+std::unique_ptr<engine::Harness> StartHarness() {
+  game::RegisterGameComponents();
+  return std::make_unique<engine::Harness>();
+}
+
+// The back-end decided as the real start does, from a scene that runs before the story.
+void BootPlatformAR(engine::Harness& harness) {
+  ASSERT_TRUE(harness.LoadSceneText("scene: Boot\nobjects:\n  - name: ARBackEnd\n    components:\n"
+                                    "      - type: ARCapabilities\n        OverwriteARPlatform: AR_FOUNDATION\n",
+                                    "Boot.yaml"));
+  ASSERT_TRUE(harness.RunUntil([] { return game::ARCapabilities::Instance() && game::ARCapabilities::Instance()->Ready(); }, 5.0));
+}
+
+// Holds the phone over the table, finds it and taps the ring: the garden stands there.
+void PlaceOnTheTable(engine::Harness& harness) {
+  harness.Step();  // the placement's first frame puts the phone at the session's origin
+  engine::Camera* camera = engine::Camera::Main();
+  ASSERT_NE(camera, nullptr);
+  camera->GetTransform().SetPosition({0.0f, -0.2f, 0.55f});
+  camera->GetTransform().SetLocalEulerAngles({45.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(harness.RunUntil([&] { return harness.Find("PlacementIndicator")->ActiveSelf(); }, 3.0));
+  harness.PressAt({engine::Screen::Width() * 0.5f, engine::Screen::Height() * 0.5f});
+  auto* placement = harness.FindComponent<game::ARObjectPlacementManager>("ARPlacement");
+  ASSERT_NE(placement, nullptr);
+  ASSERT_TRUE(placement->ObjectPlaced());
+}
+
+// The path from the scene's root ("GameObjects/KitchenGarden/..."): a food and its pointer share
+// a name, so the food is tapped by its path.
+std::string PathOf(const engine::SceneObject& object) {
+  std::string path = object.Name();
+  for (const engine::SceneObject* up = object.GetTransform().Parent(); up != nullptr; up = up->GetTransform().Parent()) {
+    path = up->Name() + "/" + path;
+  }
+  return path;
+}
+
+std::vector<std::string> SceneOneKeys(const game::DialogueSystem& dialogue) {
+  std::vector<std::string> keys = {"SCENEONE_TASK", "LocalizedLevelTaskAudio", "LocalizedWinAudio"};
+  for (std::size_t n = 1; n <= dialogue.dialogueAudioListBG.size(); ++n) {
+    keys.push_back("SCENEONE_DIALOGUE_" + std::to_string(n));
+    keys.push_back("DialogueLine" + std::to_string(n));
+  }
+  for (std::string_view tag : game::LevelOneLogic::FoodTags()) {
+    std::string upper(tag);
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    keys.push_back("SCENEONE_GAME_" + upper);
+    keys.push_back("FoodAudio" + std::string(tag));
+  }
+  return keys;
+}
+
+TEST(SceneOnePlaythrough, LoadsCleanlyInBothLanguagesWithEveryPhraseVoiceAndPlace) {
+  for (const char* language : {"English", "Bulgarian"}) {
+    SCOPED_TRACE(language);
+    auto harness = StartHarness();
+    ASSERT_TRUE(engine::Localization::SetLanguageForRun(language));
+    engine::LogCapture log;
+    ASSERT_TRUE(harness->LoadScene("SceneOne"));
+    harness->RunFor(1.0);
+    for (const engine::LogMessage& message : log.Messages()) {
+      EXPECT_LT(message.level, engine::LogLevel::Warning) << message.text;
+    }
+
+    auto* dialogue = harness->FindComponent<game::DialogueSystem>(kDialogueObject);
+    ASSERT_NE(dialogue, nullptr);
+    EXPECT_EQ(dialogue->textList.size(), dialogue->dialogueAudioListBG.size()) << "every line is played by taps";
+    for (const std::string& key : SceneOneKeys(*dialogue)) {
+      const engine::Phrase* phrase = engine::Localization::FindPhrase(key);
+      ASSERT_NE(phrase, nullptr) << key;
+      const bool isText = key.starts_with("SCENEONE_");
+      if (isText) {
+        const auto text = engine::Localization::GetText(key);
+        ASSERT_TRUE(text.has_value()) << key;
+        EXPECT_FALSE(text->empty()) << key;
+      } else {
+        EXPECT_NE(engine::Localization::GetAudioClip(key), nullptr) << key << ": its voice was not made or not found";
+      }
+    }
+    // The girl's prompt names the food she asks for (the table's own words, in this language).
+    const std::map<std::string, std::string> named = language == std::string("English")
+        ? std::map<std::string, std::string>{{"SCENEONE_GAME_APPLES", "apple"}, {"SCENEONE_GAME_PUMPKIN", "pumpkin"}}
+        : std::map<std::string, std::string>{{"SCENEONE_GAME_APPLES", "ябълки"}, {"SCENEONE_GAME_PUMPKIN", "тиква"}};
+    for (const auto& [key, word] : named) EXPECT_NE(engine::Localization::GetText(key)->find(word), std::string::npos) << key;
+
+    // Every food can be tapped where it lies, has its pointer hidden over it, and sits in a
+    // container that the shuffle moved to a place of its own kind.
+    auto* level = harness->FindComponent<game::LevelOneLogic>(kDialogueObject);
+    ASSERT_NE(level, nullptr);
+    EXPECT_FALSE(level->Enabled());
+    ASSERT_EQ(level->gamePointers.size(), game::LevelOneLogic::FoodTags().size());
+    std::set<std::string> pointerNames;
+    for (const auto& pointer : level->gamePointers) {
+      ASSERT_NE(pointer.Get(), nullptr);
+      EXPECT_FALSE(pointer->ActiveSelf()) << pointer->Name();
+      pointerNames.insert(pointer->Name());
+      engine::SceneObject* food = pointer->GetTransform().Parent();
+      ASSERT_NE(food, nullptr) << pointer->Name();
+      EXPECT_EQ(food->Name(), pointer->Name());
+      EXPECT_NE(food->GetComponent<engine::SphereCollider>(), nullptr) << food->Name();
+      ASSERT_NE(food->GetTransform().Parent(), nullptr) << food->Name();
+      const std::string containerTag = food->GetTransform().Parent()->Tag();
+      EXPECT_TRUE(containerTag == "Box" || containerTag == "Bowl" || containerTag == "Bucket") << food->Name();
+    }
+    EXPECT_EQ(pointerNames.size(), game::LevelOneLogic::FoodTags().size()) << "one pointer per food";
+    const engine::Engine& engine = harness->GetEngine();
+    std::size_t containers = 0;
+    std::vector<const engine::SceneObject*> pending = {harness->Find("GameObjects")};
+    while (!pending.empty()) {
+      const engine::SceneObject* object = pending.back();
+      pending.pop_back();
+      const std::string& tag = object->Tag();
+      containers += tag == "Box" || tag == "Bowl" || tag == "Bucket" ? 1 : 0;
+      for (const engine::SceneObject* child : object->GetTransform().Children()) pending.push_back(child);
+    }
+    EXPECT_GE(containers, 8u);
+    EXPECT_EQ(engine.FindAllWithTag("UsedSpawnPoint").size(), containers) << "each container took a place of its own";
+  }
+}
+
+TEST(SceneOnePlaythrough, AChildPlacesTheGardenTalksItThroughAndFindsTenFoods) {
+  auto harness = StartHarness();
+  BootPlatformAR(*harness);
+  engine::LogCapture log;
+  ASSERT_TRUE(harness->LoadScene("SceneOne"));
+  PlaceOnTheTable(*harness);
+
+  auto* dialogue = harness->FindComponent<game::DialogueSystem>(kDialogueObject);
+  auto* level = harness->FindComponent<game::LevelOneLogic>(kDialogueObject);
+  ASSERT_NE(dialogue, nullptr);
+  ASSERT_NE(level, nullptr);
+  // Placed, the garden hangs under the placement ring: its objects are reached from the speakers.
+  engine::SceneObject* mother = dialogue->currentSpeaker.Get();
+  engine::SceneObject* girl = dialogue->otherSpeaker.Get();
+  ASSERT_NE(mother, nullptr);
+  ASSERT_NE(girl, nullptr);
+  EXPECT_TRUE(mother->GetTransform().Find("DialogueMarker")->ActiveSelf()) << "the mother is tapped first";
+  EXPECT_FALSE(girl->GetTransform().Find("DialogueMarker")->ActiveSelf());
+
+  // The dialogue: whoever's marker shows is tapped, line after line.
+  const std::size_t lines = dialogue->dialogueAudioListBG.size();
+  for (std::size_t line = 0; line < lines; ++line) {
+    SCOPED_TRACE(line + 1);
+    engine::SceneObject* speaker = dialogue->currentSpeaker.Get();
+    ASSERT_NE(speaker, nullptr);
+    EXPECT_EQ(speaker->Tag(), line % 2 == 0 ? "Mother" : "RRH");
+    ASSERT_TRUE(harness->TapObject(PathOf(*speaker)));
+    EXPECT_FALSE(dialogue->waitingForNextInteraction) << "the tap starts the line";
+    ASSERT_TRUE(harness->RunUntil([&] { return dialogue->waitingForNextInteraction; }, 20.0));
+  }
+  EXPECT_FALSE(dialogue->Enabled());
+  ASSERT_TRUE(level->Enabled());
+
+  // The task: the mother goes in, the girl speaks, then the play control shows.
+  harness->Step();
+  EXPECT_FALSE(mother->ActiveSelf());
+  EXPECT_FALSE(harness->Find("SceneOneCanvas/PlayButton")->ActiveSelf());
+  ASSERT_TRUE(harness->RunUntil([&] { return harness->Find("SceneOneCanvas/PlayButton")->ActiveSelf(); }, 30.0));
+  ASSERT_TRUE(harness->PressButton("SceneOneCanvas/PlayButton"));
+  auto* music = harness->FindComponent<engine::AudioSource>("SceneSpecificTrack");
+  ASSERT_NE(music, nullptr);
+  EXPECT_TRUE(music->Enabled());
+  EXPECT_TRUE(harness->Find("SceneOneCanvas/FoodCounter")->ActiveSelf());
+
+  // Ten foods: the asked one's pointer shows; a tap on another food changes nothing, a tap on
+  // the asked one takes it away and counts it.
+  std::set<std::string> asked;
+  for (int found = 0; found < game::LevelOneLogic::FOODS_TO_FIND; ++found) {
+    SCOPED_TRACE(found);
+    const game::FoodInfo* food = level->CurrentFood();
+    ASSERT_NE(food, nullptr);
+    const std::string tag = food->Tag;
+    EXPECT_TRUE(asked.insert(tag).second) << tag << " asked twice";
+    ASSERT_NE(level->currentPointer.Get(), nullptr);
+    EXPECT_EQ(level->currentPointer->Name(), tag);
+    EXPECT_TRUE(level->currentPointer->ActiveInHierarchy());
+    engine::SceneObject* target = level->currentPointer->GetTransform().Parent();
+    if (found == 3) {
+      const auto other = std::find_if(level->theStrings.begin(), level->theStrings.end(),
+                                      [&](const game::FoodInfo& info) { return info.Tag != tag; });
+      ASSERT_NE(other, level->theStrings.end());
+      for (const auto& pointer : level->gamePointers) {
+        if (pointer.Get() != nullptr && pointer->Name() == other->Tag) {
+          ASSERT_TRUE(harness->TapObject(PathOf(*pointer->GetTransform().Parent())));
+        }
+      }
+      EXPECT_EQ(level->countDown, found) << "a wrong tap counts nothing";
+      EXPECT_EQ(level->CurrentFood()->Tag, tag) << "and the same food stays asked";
+    }
+    ASSERT_TRUE(harness->TapObject(PathOf(*target))) << tag << " cannot be tapped where it lies";
+    EXPECT_EQ(level->countDown, found + 1) << tag;
+    harness->RunFor(2.0);
+  }
+  ASSERT_TRUE(harness->RunUntil([&] { return harness->Find("GameWin")->ActiveSelf(); }, 5.0));
+  EXPECT_EQ(level->loop, 11);
+  for (const engine::LogMessage& message : log.Messages()) {
+    EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
+  }
+}
+
+}  // namespace
