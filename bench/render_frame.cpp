@@ -19,6 +19,9 @@
 //     figures and the virtual room behind, after 3 s of play (the figures placed). Goals: at most
 //     150 draw calls, at most 1.3x the yardstick; every character at most 8,000 triangles
 //     (reported per character, counted from its meshes' indices).
+//   * SceneOneFrame / SceneOneOverhead: the same for the real SceneOne, its kitchen garden placed
+//     on the table as a child places it, the girl and her mother in front of the twenty foods.
+//     Goals: at most 150 draw calls, at most 1.3x the yardstick.
 //   * ProcessStartToFirstFrame: the game itself, started as a process (SDL's offscreen video
 //     driver, no sound device), timed from just before it is started to its log line saying
 //     the first frame is on screen. Goal: at most 250 ms. Run with Mesa's shader cache (as every
@@ -226,6 +229,25 @@ const engine::VirtualRoom* RoomBehindScene() {
   return tracking ? &engine::CurrentVirtualRoom() : nullptr;
 }
 
+// Which frame a benchmark draws.
+enum class FrameScene { BuiltStory, PuzzleBox, SceneOne };
+
+// SceneOne as a child starts it: the phone turned down over the table until the ring shows,
+// a tap on the ring, a second for the garden to settle.
+bool PlaceSceneOne(engine::Harness& harness) {
+  if (!harness.LoadScene("SceneOne")) return false;
+  harness.Step();
+  engine::Camera* camera = engine::Camera::Main();
+  if (camera == nullptr) return false;
+  camera->GetTransform().SetPosition({0.0f, -0.2f, 0.55f});
+  camera->GetTransform().SetLocalEulerAngles({45.0f, 0.0f, 0.0f});
+  engine::SceneObject* indicator = harness.Find("PlacementIndicator");
+  if (indicator == nullptr || !harness.RunUntil([&] { return indicator->ActiveSelf(); }, 3.0)) return false;
+  harness.PressAt({kWidth * 0.5f, kHeight * 0.5f});
+  harness.RunFor(1.0);
+  return true;
+}
+
 struct FrameFixture {
   engine::Harness harness{[] {
     engine::HarnessOptions options;
@@ -236,15 +258,16 @@ struct FrameFixture {
   engine::RenderSystem* renderer = nullptr;
   bool ready = false;
 
-  // `puzzleBox`: the real PuzzleBox scene; otherwise the built story-sized scene.
-  explicit FrameFixture(bool puzzleBox) {
+  explicit FrameFixture(FrameScene scene) {
     game::RegisterGameComponents();
     renderer = engine::InstallRender(harness.GetEngine(), engine::RenderSystemDef{.fontFile = {}, .room = RoomBehindScene,
                                                                                   .drawEveryFrame = false});
     if (renderer == nullptr) return;
-    if (puzzleBox) {
+    if (scene == FrameScene::PuzzleBox) {
       if (!harness.LoadScene("PuzzleBox")) return;
       harness.RunFor(3.0);
+    } else if (scene == FrameScene::SceneOne) {
+      if (!PlaceSceneOne(harness)) return;
     } else {
       BuildStoryScene(harness);
     }
@@ -280,9 +303,9 @@ void CountCharacterTriangles(benchmark::State& state) {
   }
   for (const auto& [tag, triangles] : perCharacter) state.counters["tris_" + tag] = static_cast<double>(triangles);
 }
-void DrawFrameBenchmark(benchmark::State& state, bool puzzleBox) {
+void DrawFrameBenchmark(benchmark::State& state, FrameScene scene) {
   if (Context() == nullptr) return state.SkipWithError("no EGL context");
-  FrameFixture fixture(puzzleBox);
+  FrameFixture fixture(scene);
   if (!fixture.ready) return state.SkipWithError("the scene did not load");
   for (auto _ : state) {
     fixture.renderer->DrawFrame();
@@ -292,15 +315,15 @@ void DrawFrameBenchmark(benchmark::State& state, bool puzzleBox) {
   state.counters["draw_calls"] = stats.drawCalls;
   state.counters["triangles"] = stats.triangles;
   state.counters["objects"] = stats.meshes + stats.sprites;
-  if (puzzleBox) CountCharacterTriangles(state);
+  if (scene != FrameScene::BuiltStory) CountCharacterTriangles(state);
 }
 
-void StoryFrame(benchmark::State& state) { DrawFrameBenchmark(state, false); }
+void StoryFrame(benchmark::State& state) { DrawFrameBenchmark(state, FrameScene::BuiltStory); }
 BENCHMARK(StoryFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void FlatReference(benchmark::State& state) {
   if (Context() == nullptr) return state.SkipWithError("no EGL context");
-  FrameFixture story(false);
+  FrameFixture story(FrameScene::BuiltStory);
   if (!story.ready) return state.SkipWithError("the scene did not load");
   for (auto _ : state) {
     story.renderer->DrawFlatReference();
@@ -313,9 +336,9 @@ void FlatReference(benchmark::State& state) {
 BENCHMARK(FlatReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Both frames in every iteration, so machine noise falls on both alike.
-void OverheadBenchmark(benchmark::State& state, bool puzzleBox) {
+void OverheadBenchmark(benchmark::State& state, FrameScene scene) {
   if (Context() == nullptr) return state.SkipWithError("no EGL context");
-  FrameFixture fixture(puzzleBox);
+  FrameFixture fixture(scene);
   if (!fixture.ready) return state.SkipWithError("the scene did not load");
   // The triangles of each, counted once before timing: a query in flight slows llvmpipe down.
   TriangleCounter frameCounter;
@@ -371,14 +394,20 @@ void OverheadBenchmark(benchmark::State& state, bool puzzleBox) {
   state.counters["ratio"] = std::chrono::duration<double>(full).count() / std::chrono::duration<double>(flat).count();
 }
 
-void RendererOverhead(benchmark::State& state) { OverheadBenchmark(state, false); }
+void RendererOverhead(benchmark::State& state) { OverheadBenchmark(state, FrameScene::BuiltStory); }
 BENCHMARK(RendererOverhead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void PuzzleBoxFrame(benchmark::State& state) { DrawFrameBenchmark(state, true); }
+void PuzzleBoxFrame(benchmark::State& state) { DrawFrameBenchmark(state, FrameScene::PuzzleBox); }
 BENCHMARK(PuzzleBoxFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void PuzzleBoxOverhead(benchmark::State& state) { OverheadBenchmark(state, true); }
+void PuzzleBoxOverhead(benchmark::State& state) { OverheadBenchmark(state, FrameScene::PuzzleBox); }
 BENCHMARK(PuzzleBoxOverhead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SceneOneFrame(benchmark::State& state) { DrawFrameBenchmark(state, FrameScene::SceneOne); }
+BENCHMARK(SceneOneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SceneOneOverhead(benchmark::State& state) { OverheadBenchmark(state, FrameScene::SceneOne); }
+BENCHMARK(SceneOneOverhead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef REDHOOD_GAME_BINARY
 extern "C" char** environ;
