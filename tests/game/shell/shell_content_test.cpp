@@ -63,8 +63,12 @@ TEST(ShellContent, TheStoryIntroHasTextNarrationAndPictureForEveryStoryScene) {
     EXPECT_EQ(text->kind, engine::PhraseKind::Text);
     EXPECT_EQ(voice->kind, engine::PhraseKind::Audio);
     EXPECT_EQ(picture->kind, engine::PhraseKind::Image);
+    // Each picture is drawn as an SVG source, or by the game itself at build time into the
+    // generated content root (SceneOne's, from its diorama).
     for (const std::string& entry : picture->entries) {
-      EXPECT_TRUE(std::filesystem::exists(kContent / "resources" / (entry + ".svg"))) << entry;
+      EXPECT_TRUE(std::filesystem::exists(kContent / "resources" / (entry + ".svg")) ||
+                  std::filesystem::exists(engine::GeneratedContentRoot() / "resources" / (entry + ".png")))
+          << entry;
     }
   }
 }
