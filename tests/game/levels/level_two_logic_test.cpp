@@ -325,7 +325,7 @@ TEST_F(LevelTwoTest, RepeatDuringTheDialogueReplaysTheLineNotTheTask) {
 // Broken meadows: each logs an error naming the object and the scene, and the level still plays
 // to its end with what there is.
 TEST_F(LevelTwoTest, BrokenMeadowsAreLoggedAndStillPlayable) {
-  const auto brokenRoot = std::filesystem::temp_directory_path() / "redhood_level_two_broken";
+  const auto brokenRoot = std::filesystem::temp_directory_path() / ("redhood_level_two_broken-" + std::to_string(::getpid()));
   std::filesystem::create_directories(brokenRoot / "templates" / "SpawnPoints");
   std::ofstream(brokenRoot / "templates" / "SpawnPoints" / "SpawnPointsFlowers.yaml")
       << "template: SpawnPoints/SpawnPointsFlowers\nobjects:\n  - name: NoPointHere\n";
@@ -363,6 +363,7 @@ TEST_F(LevelTwoTest, BrokenMeadowsAreLoggedAndStillPlayable) {
     EXPECT_TRUE(Shown("GameWin"));
     TearDown();
   }
+  std::filesystem::remove_all(brokenRoot);
 }
 
 }  // namespace

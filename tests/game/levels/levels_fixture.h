@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,9 +47,11 @@ struct LevelLoad {
 
 class LevelSceneTest : public ::testing::Test {
  protected:
+  static void TearDownTestSuite() { std::filesystem::remove_all(clipRoot_); }
+
   static void SetUpTestSuite() {
     game::RegisterGameComponents();
-    clipRoot_ = std::filesystem::temp_directory_path() / "redhood_level_clips";
+    clipRoot_ = std::filesystem::temp_directory_path() / ("redhood_level_clips-" + std::to_string(::getpid()));
     const auto folder = clipRoot_ / "resources" / "Audio" / "LevelsTest";
     std::filesystem::create_directories(folder);
     for (const auto& [name, seconds] : LevelClipLengths()) WriteWav(folder / (name + ".wav"), seconds);
