@@ -2,7 +2,12 @@
 // tables and a sample table in which every character speaks the same twenty story sentences
 // (bench/voices/phrases). Not a timing benchmark; run it by hand:
 //
-//   build/dev/bench/bench_voices [--out DIR] [--jobs N]
+//   build/dev/bench/bench_voices [--out DIR] [--jobs N] [--voices FILE] [--only NAME[,NAME...]]
+//
+// --voices measures another voice table than tools/voices/voices.csv (to try settings before
+// changing it); --only runs the recogniser on those characters alone (the slow part), while every
+// character's pitch is still measured, so a trial of one or two voices takes seconds. The voice
+// build in --out redoes only the clips whose settings changed.
 //
 // Reports per character the word error rate of an offline recogniser on the English clips
 // (pocketsphinx, fed 16 kHz mono 16-bit; reference: the phrase text, lower-cased, punctuation
@@ -145,24 +150,42 @@ float Median(std::vector<float> values) {
   return values[values.size() / 2];
 }
 
+int Usage() {
+  std::fprintf(stderr, "usage: bench_voices [--out DIR] [--jobs N] [--voices FILE] [--only NAME[,NAME...]]\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   fs::path out = REDHOOD_BINARY_DIR "/bench-voices";
+  fs::path table = REDHOOD_SOURCE_DIR "/tools/voices/voices.csv";
+  std::vector<std::string> only;  // characters to recognise; empty: all
   int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-  for (int i = 1; i + 1 < argc; i += 2) {
+  const bool paired = argc % 2 == 1;
+  for (int i = 1; paired && i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--out") out = argv[i + 1];
     else if (option == "--jobs") jobs = std::max(1, std::atoi(argv[i + 1]));
-    else {
-      std::fprintf(stderr, "usage: bench_voices [--out DIR] [--jobs N]\n");
-      return 2;
+    else if (option == "--voices") table = argv[i + 1];
+    else if (option == "--only") {
+      std::stringstream names(argv[i + 1]);
+      for (std::string name; std::getline(names, name, ',');) {
+        if (!name.empty()) only.push_back(name);
+      }
+    } else {
+      return Usage();
     }
+  }
+  if (!paired) return Usage();
+  if (!fs::is_regular_file(table)) {
+    std::fprintf(stderr, "bench_voices: %s: no such voice table\n", table.string().c_str());
+    return 2;
   }
   const fs::path tool = REDHOOD_VOICES_TOOL;
   const std::vector<std::string> build = {
       "--content", REDHOOD_SOURCE_DIR "/content", "--content", REDHOOD_SOURCE_DIR "/bench/voices",
-      "--out", out.string(), "--voices", REDHOOD_SOURCE_DIR "/tools/voices/voices.csv",
+      "--out", out.string(), "--voices", table.string(),
       "--stress", REDHOOD_SOURCE_DIR "/tools/voices/bg_stress.csv",
       "--english-words", REDHOOD_SOURCE_DIR "/tools/voices/en_words.csv", "--jobs", std::to_string(jobs)};
   if (!voices::RunProgram(tool, build, nullptr, voices::Errors::Shown)) {
@@ -215,6 +238,7 @@ int main(int argc, char** argv) {
       Clip& clip = clips[i];
       if (auto decoded = engine::AudioClip::Decode(clip.wav)) clip.pitches = Pitches(*decoded);
       if (!canRecognise || clip.language != "English") continue;
+      if (!only.empty() && std::find(only.begin(), only.end(), clip.character) == only.end()) continue;
       const std::vector<std::string> convert = {clip.wav.string(), "-r", "16000", "-c", "1", "-b", "16", wav16.string()};
       const std::vector<std::string> recognise = {"-infile", wav16.string(), "-hmm", kModel.string(), "-logfn", "/dev/null"};
       if (voices::RunProgram(*sox, convert, nullptr, voices::Errors::Hidden) &&
@@ -242,6 +266,7 @@ int main(int argc, char** argv) {
       int edits[2] = {0, 0}, words[2] = {0, 0}, count = 0;
       for (const Clip& clip : clips) {
         if (clip.character != character || clip.language != "English") continue;
+        if (!only.empty() && std::find(only.begin(), only.end(), character) == only.end()) continue;
         const auto reference = Words(clip.text);
         edits[clip.sample] += EditDistance(reference, Words(clip.heard));
         words[clip.sample] += static_cast<int>(reference.size());
