@@ -122,6 +122,27 @@ TEST_F(VoiceBuild, EveryClipIsMonoAt22050HzAndLevelledToTheSharedLoudness) {
   }
 }
 
+TEST_F(VoiceBuild, AShiftedVoiceKeepsItsLengthAndIsLevelledAsTheOthers) {
+  // No row of the real table shifts today; the option stays for voices that need it.
+  if (!Installed("flite") || !Installed("rubberband") || !Installed("sox")) GTEST_SKIP() << "flite, rubberband or sox missing";
+  WriteTable("Plain,audio,say:The wolf knocks on the door.,say:Чук.,\n"
+             "Shifted,audio,say:The wolf knocks on the door.,say:Чук.,Wolf\n");
+  const fs::path table = WriteFile("voices.csv",
+                                   "character,language,engine,settings,fallback\n"
+                                   "Narrator,English,flite,voice=rms,\nNarrator,Bulgarian,espeak,voice=bg+m1,\n"
+                                   "Wolf,English,flite,voice=rms shift=-4,\nWolf,Bulgarian,espeak,voice=bg+m3,\n");
+  const std::string printed = Run("--voices '" + table.string() + "'");
+  auto plain = engine::AudioClip::Decode(Clip("English", "Plain"));
+  auto shifted = engine::AudioClip::Decode(Clip("English", "Shifted"));
+  ASSERT_NE(plain, nullptr) << printed;
+  ASSERT_NE(shifted, nullptr) << printed;
+  EXPECT_EQ(shifted->sampleRate, 22050);
+  EXPECT_NEAR(shifted->Length(), plain->Length(), 0.05f) << "the shift moves the pitch, not the timing";
+  double squares = 0;
+  for (float s : shifted->samples) squares += static_cast<double>(s) * s;
+  EXPECT_NEAR(10 * std::log10(squares / static_cast<double>(shifted->samples.size())), -20, 0.5);
+}
+
 TEST_F(VoiceBuild, TheGameLoadsTheSpokenClipsFromTheGeneratedRoot) {
   WriteTable("LocalizedWinAudio,audio,say:Well done!,say:Браво!,Hunter\n");
   Run();
