@@ -4,6 +4,8 @@
 //   * LoadPuzzleBox: the real PuzzleBox scene with every figure's templates and mesh resources
 //     read afresh each time (the resource cache is emptied between loads; the files are in the
 //     system's file cache, as on any start but the first after boot). Goal: at most 50 ms.
+//   * LoadSceneOne: the same for the real SceneOne, its kitchen garden, characters, spawn points,
+//     phrases and voices (the level's container shuffle runs in the load). Goal: at most 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -57,7 +59,7 @@ void LoadFiveHundredObjectScene(benchmark::State& state) {
 }
 BENCHMARK(LoadFiveHundredObjectScene)->Unit(benchmark::kMillisecond);
 
-void LoadPuzzleBox(benchmark::State& state) {
+void LoadRealScene(benchmark::State& state, const char* scene) {
   game::RegisterGameComponents();
   engine::Harness harness;
   for (auto _ : state) {
@@ -65,10 +67,15 @@ void LoadPuzzleBox(benchmark::State& state) {
     harness.LoadSceneText("scene: Empty\nobjects: []\n");
     engine::Resources::Clear();
     state.ResumeTiming();
-    if (!harness.LoadScene("PuzzleBox")) state.SkipWithError("PuzzleBox did not load");
+    if (!harness.LoadScene(scene)) state.SkipWithError((std::string(scene) + " did not load").c_str());
   }
 }
+
+void LoadPuzzleBox(benchmark::State& state) { LoadRealScene(state, "PuzzleBox"); }
 BENCHMARK(LoadPuzzleBox)->Unit(benchmark::kMillisecond);
+
+void LoadSceneOne(benchmark::State& state) { LoadRealScene(state, "SceneOne"); }
+BENCHMARK(LoadSceneOne)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
