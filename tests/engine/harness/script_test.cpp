@@ -83,6 +83,8 @@ TEST(Script, NumbersBeyondWhatTheStepsCountAreRefusedWithTheirLines) {
       {"until-scene X inf", "expected: until-scene NAME [LIMIT SECONDS]"},
       {"tap-at 1e300 5", "expected: tap-at X Y"},
       {"press Slider 1e39", "expected: press NAME [VALUE]"},
+      {"aim 45", "expected: aim PITCH YAW [X Y Z]"},
+      {"aim 45 0 1e300 0 0", "expected: aim PITCH YAW [X Y Z]"},
       {"expect setting SceneOne 3e9", "expected: expect setting KEY N"},
   };
   for (const auto& c : cases) {
@@ -91,6 +93,27 @@ TEST(Script, NumbersBeyondWhatTheStepsCountAreRefusedWithTheirLines) {
     ASSERT_EQ(errors.size(), 1u) << c.step;
     EXPECT_EQ(errors[0].rfind(std::string("big.script:2: ") + c.problem, 0), 0u) << errors[0];
   }
+}
+
+TEST(Script, AimHoldsThePhoneTurnedDownAndRightAndMovesItWhenAsked) {
+  Harness harness(Seeded(1));
+  ASSERT_TRUE(harness.LoadSceneText("scene: Phone\nobjects:\n  - name: PhoneCamera\n    tag: MainCamera\n"
+                                    "    position: [5, 5, 5]\n    components:\n      - type: Camera\n"));
+  std::vector<std::string> errors;
+  const auto turned = Script::Parse("aim 40 -30\nexpect scene Phone\n", "aim.script", errors);
+  ASSERT_TRUE(turned) << (errors.empty() ? "" : errors.front());
+  std::ostringstream out;
+  EXPECT_EQ(turned->Run(harness, out), 0) << out.str();
+  const engine::Transform& phone = harness.Find("PhoneCamera")->GetTransform();
+  EXPECT_EQ(phone.Position(), glm::vec3(5, 5, 5)) << "turning alone leaves the phone where it is";
+  const glm::vec3 forward = phone.Forward();
+  EXPECT_LT(forward.y, -0.6f) << "looking down";
+  EXPECT_LT(forward.x, -0.3f) << "and to the left, for a yaw of -30";
+  const auto moved = Script::Parse("aim 0 0 1 -0.5 2\nexpect scene Phone\n", "aim.script", errors);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->Run(harness, out), 0) << out.str();
+  EXPECT_EQ(phone.Position(), glm::vec3(1, -0.5f, 2));
+  EXPECT_NEAR(phone.Forward().z, 1.0f, 1e-5f);
 }
 
 TEST(Script, AScriptWithoutAnExpectationIsAnError) {
