@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <map>
@@ -38,18 +39,14 @@ struct StatementDeleter {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
-// How an open or a read failed. A damaged file (no settings database) and an unreadable one
-// (a read error, no permission) are set aside so the game can keep progress again; one that
-// cannot be used just now (locked by another copy of the game, no memory, a blocked journal)
-// is left alone, or a healthy store would be thrown out.
-enum class Failure { None, Damaged, Unreadable, Unavailable };
+// How an open or a read failed. Only a file proven damaged (not a settings database, corrupt
+// pages, another schema) is set aside so the game can keep progress again. Every other failure
+// says nothing certain about the file (locked by another copy of the game, no free file
+// descriptors, no memory, a read error, no permission): the file is left alone, or a healthy
+// store would be thrown out, and opening it is tried again later.
+enum class Failure { None, Damaged, Unavailable };
 
 Failure Classify(int resultCode) {
-  switch (resultCode) {
-    case SQLITE_IOERR_READ:
-    case SQLITE_IOERR_SHORT_READ: return Failure::Unreadable;
-    default: break;
-  }
   switch (resultCode & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:
@@ -57,11 +54,16 @@ Failure Classify(int resultCode) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_FORMAT: return Failure::Damaged;
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM: return Failure::Unreadable;
     default: return Failure::Unavailable;
   }
 }
+
+// How long the first open waits for another copy of the game to finish a commit, and how long
+// each later try waits: short, as it runs during play.
+constexpr int kOpenBusyMilliseconds = 250;
+constexpr int kRetryBusyMilliseconds = 10;
+// How often a store that could not be used is tried again while the game reads and writes.
+constexpr auto kRetryInterval = std::chrono::seconds(1);
 
 struct Problem {
   Failure failure = Failure::None;
@@ -103,6 +105,7 @@ class Store {
   void Close();
   void EnsureOpen() {
     if (!opened_) Open(UserDataDirectory());
+    else if (retry_) Retry(false);
   }
 
   std::filesystem::path Directory() const { return opened_ ? directory_ : UserDataDirectory(); }
@@ -119,7 +122,9 @@ class Store {
   bool Save();
 
  private:
-  Problem Load(const std::filesystem::path& file);
+  Problem LoadOrReplace(int busyMilliseconds);
+  void Retry(bool now);
+  Problem Load(const std::filesystem::path& file, int busyMilliseconds);
   Problem CheckAndPrepare();
   Problem ReadRows(const std::filesystem::path& file);
   Problem Prepare(Statement& statement, const char* sql);
@@ -136,6 +141,9 @@ class Store {
   std::map<std::string, StoredValue, std::less<>> values_;
   std::set<std::string, std::less<>> pending_;
   bool pendingClear_ = false;
+  // The file could not be used for a reason that may pass; it is tried again at nextTry_.
+  bool retry_ = false;
+  std::chrono::steady_clock::time_point nextTry_;
 
   Statement begin_, commit_, rollback_, upsert_, erase_, eraseAll_;
 };
@@ -162,28 +170,15 @@ bool Store::Open(const std::filesystem::path& directory) {
     return false;
   }
 
-  const bool existed = std::filesystem::exists(file_, error);
-  Problem problem = Load(file_);
-  // A file that cannot be opened because it is not there is the folder's problem, not the file's.
-  if (problem.failure == Failure::Damaged || (problem.failure == Failure::Unreadable && existed)) {
-    CloseDatabase();
-    const char* state = problem.failure == Failure::Damaged ? "damaged" : "unreadable";
-    std::filesystem::path movedTo;
-    std::string moveError;
-    if (!MoveAside(file_, movedTo, moveError)) {
-      Log::Error("settings: {} is {} ({}) and could not be moved aside: {}; settings are kept in "
-                 "memory for this run", file_.string(), state, problem.text, moveError);
-      return false;
-    }
-    Log::Warning("settings: {} is {} ({}); moved it aside to {} and started a fresh settings file",
-                 file_.string(), state, problem.text, movedTo.string());
-    problem = Load(file_);
-  }
+  const Problem problem = LoadOrReplace(kOpenBusyMilliseconds);
+  if (problem.failure == Failure::Damaged) return false;  // could not be moved aside: said so
   if (problem) {
     CloseDatabase();
     values_.clear();
-    Log::Error("settings: cannot use {}: {}; settings are kept in memory for this run and the file is "
-               "left as it is", file_.string(), problem.text);
+    retry_ = true;
+    nextTry_ = std::chrono::steady_clock::now() + kRetryInterval;
+    Log::Error("settings: cannot use {} for now: {}; the file is left as it is, settings are kept in "
+               "memory and it is tried again as the game goes on", file_.string(), problem.text);
     return false;
   }
   if (readOnly_) {
@@ -193,7 +188,52 @@ bool Store::Open(const std::filesystem::path& directory) {
   return true;
 }
 
-Problem Store::Load(const std::filesystem::path& file) {
+// Loads the file; one proven damaged is moved aside and a fresh one started. A Damaged result
+// means it could not be moved aside (logged here).
+Problem Store::LoadOrReplace(int busyMilliseconds) {
+  Problem problem = Load(file_, busyMilliseconds);
+  if (problem.failure != Failure::Damaged) return problem;
+  CloseDatabase();
+  std::filesystem::path movedTo;
+  std::string moveError;
+  if (!MoveAside(file_, movedTo, moveError)) {
+    Log::Error("settings: {} is damaged ({}) and could not be moved aside: {}; settings are kept in "
+               "memory for this run", file_.string(), problem.text, moveError);
+    return problem;
+  }
+  Log::Warning("settings: {} is damaged ({}); moved it aside to {} and started a fresh settings file",
+               file_.string(), problem.text, movedTo.string());
+  problem = Load(file_, busyMilliseconds);
+  // A fresh file that is damaged at once is not the old file's fault: try it again later.
+  if (problem.failure == Failure::Damaged) problem.failure = Failure::Unavailable;
+  return problem;
+}
+
+// Tries a store that could not be used again (at once, or when the interval has passed). Once
+// it opens, the changes this run kept in memory are written over what the file holds.
+void Store::Retry(bool now) {
+  if (!now && std::chrono::steady_clock::now() < nextTry_) return;
+  std::map<std::string, StoredValue, std::less<>> kept = std::move(values_);
+  const Problem problem = LoadOrReplace(kRetryBusyMilliseconds);
+  if (problem || readOnly_) {
+    CloseDatabase();
+    values_ = std::move(kept);
+    nextTry_ = std::chrono::steady_clock::now() + kRetryInterval;
+    if (problem.failure == Failure::Damaged) retry_ = false;
+    return;
+  }
+  retry_ = false;
+  if (pendingClear_) values_.clear();
+  for (const std::string& key : pending_) {
+    if (auto it = kept.find(key); it != kept.end()) values_[key] = it->second;
+    else values_.erase(key);
+  }
+  Log::Info("settings: {} can be used now; writing the {} change(s) kept in memory", file_.string(),
+            pending_.size() + (pendingClear_ ? 1 : 0));
+  Persist({});
+}
+
+Problem Store::Load(const std::filesystem::path& file, int busyMilliseconds) {
   values_.clear();
   std::error_code error;
   if (std::filesystem::is_directory(file, error)) return {Failure::Damaged, "a folder, not a file"};
@@ -203,7 +243,7 @@ Problem Store::Load(const std::filesystem::path& file) {
   sqlite3_extended_result_codes(db_, 1);
   // Another copy of the game holds the file only while it commits (milliseconds): wait for it
   // rather than fail at once.
-  sqlite3_busy_timeout(db_, 250);
+  sqlite3_busy_timeout(db_, busyMilliseconds);
   readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
 
   if (Problem problem = CheckAndPrepare()) return problem;
@@ -271,6 +311,9 @@ Problem Store::CheckAndPrepare() {
                                 std::pair{&erase_, "DELETE FROM settings WHERE key = ?1"},
                                 std::pair{&eraseAll_, "DELETE FROM settings"}}) {
     if (Problem problem = Prepare(*statement, sql)) {
+      // A plain SQL error here is the table's shape (no such column, no unique key); a busy or
+      // out-of-memory failure says nothing about the file.
+      if ((sqlite3_errcode(db_) & 0xff) != SQLITE_ERROR) return problem;
       problem.failure = Failure::Damaged;
       problem.text = "not the settings table this game writes: " + problem.text;
       return problem;
@@ -282,7 +325,7 @@ Problem Store::CheckAndPrepare() {
 Problem Store::ReadRows(const std::filesystem::path& file) {
   Statement rows;
   if (Problem problem = Prepare(rows, "SELECT key, value FROM settings")) {
-    problem.failure = Failure::Damaged;
+    if ((sqlite3_errcode(db_) & 0xff) == SQLITE_ERROR) problem.failure = Failure::Damaged;
     return problem;
   }
   int rc;
@@ -313,11 +356,13 @@ void Store::CloseDatabase() {
 }
 
 void Store::Close() {
-  if (opened_ && (!pending_.empty() || pendingClear_) && Writable()) Save();
+  // A store that could not be used is tried once more, so what this run kept is not lost.
+  if (opened_ && (!pending_.empty() || pendingClear_) && (Writable() || retry_)) Save();
   CloseDatabase();
   values_.clear();
   pending_.clear();
   pendingClear_ = false;
+  retry_ = false;
   opened_ = false;
 }
 
@@ -442,7 +487,8 @@ void Store::DeleteAll() {
 }
 
 bool Store::Save() {
-  EnsureOpen();
+  if (!opened_) Open(UserDataDirectory());
+  else if (retry_) Retry(true);
   if (!pending_.empty() || pendingClear_) Persist({});
   return Writable() && pending_.empty() && !pendingClear_;
 }

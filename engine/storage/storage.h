@@ -4,9 +4,12 @@
 // runner's --data-dir through Settings::Open). Every change is written through at once in its
 // own transaction with full sync, so it is on disk before the call returns; an in-memory copy
 // serves reads. A file that is not a settings database (garbage, corrupt pages, another schema)
-// is moved aside as settings.db.damaged-<UTC time> with a warning and a fresh one is started; a
-// write that fails (disk full, read-only) logs an error naming the key, keeps the value for this
-// run and leaves every other key as it was on disk. Keys and values are data: they only ever
+// is moved aside as settings.db.damaged-<UTC time> with a warning and a fresh one is started;
+// only such proof moves a file. A file that cannot be used for a reason that may pass (locked
+// by another copy of the game, no free file descriptors) is left alone and tried again while
+// the game runs and on Save and Close; once it opens, the changes kept in memory are written
+// over what it holds. A write that fails (disk full, read-only) logs an error naming the key,
+// keeps the value for this run and leaves every other key as it was on disk. Keys and values are data: they only ever
 // reach SQLite as bound parameters.
 //
 // Depends on engine/core (the log), engine/platform (the user data folder) and SQLite (inside
@@ -26,8 +29,8 @@ class Settings {
   // Opens (or creates) settings.db in `dataDirectory`, creating the folder, and makes that
   // folder the writable data folder (UserDataDirectory). Closes any store open before. Returns
   // whether changes can be saved; when not (the folder cannot be made, the file is locked or
-  // unreadable), the reason is logged and settings live in memory for this run, the file on
-  // disk left untouched.
+  // cannot be opened just now), the reason is logged and settings live in memory, the file on
+  // disk left untouched; a file that may open later is tried again (see above).
   static bool Open(const std::filesystem::path& dataDirectory);
   // Saves what is pending and closes the file; the next use opens UserDataDirectory() again.
   static void Close();
@@ -48,7 +51,8 @@ class Settings {
   static bool HasKey(std::string_view key);
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
-  // Writes every change whose write failed before. Returns true when everything is on disk.
+  // Writes every change whose write failed before, first trying a store that could not be
+  // opened. Returns true when everything is on disk.
   static bool Save();
 };
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/platform/fake_platform.h"
@@ -270,7 +274,7 @@ TEST_F(SettingsTest, AFailedWriteIsReportedKeptForTheRunAndRetriedBySave) {
   EXPECT_EQ(Settings::GetInt("SceneThree"), 1);
 }
 
-TEST_F(SettingsTest, AFileLockedByAnotherProgramIsLeftAlone) {
+TEST_F(SettingsTest, AFileLockedByAnotherProgramIsLeftAloneAndWrittenOnceTheLockGoes) {
   ASSERT_TRUE(Settings::Open(folder_.Path()));
   Settings::SetInt("SceneOne", 1);
   Settings::Close();
@@ -280,16 +284,74 @@ TEST_F(SettingsTest, AFileLockedByAnotherProgramIsLeftAlone) {
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   LogCapture log;
   EXPECT_FALSE(Settings::Open(folder_.Path()));
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
   EXPECT_TRUE(log.Contains("cannot use " + File().string(), LogLevel::Error)) << log.Joined();
   EXPECT_TRUE(SetAsideFiles(folder_.Path()).empty());
   Settings::SetInt("SceneTwo", 1);  // kept in memory, never written over the locked file
   EXPECT_EQ(Settings::GetInt("SceneTwo"), 1);
+  EXPECT_FALSE(Settings::Save()) << "still locked";
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(ValueOnDisk(File(), "SceneTwo"), std::nullopt);
+
+  // Once the lock is gone, the next reads see what the file holds (the child's unlocks), and
+  // the unlock made meanwhile is written.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(Settings::GetInt("SceneOne"), 1) << log.Joined();
+  EXPECT_EQ(Settings::GetInt("SceneTwo"), 1);
+  EXPECT_TRUE(Settings::IsPersistent());
+  EXPECT_EQ(ValueOnDisk(File(), "SceneTwo"), "1");
+  EXPECT_TRUE(log.Contains("can be used now; writing the 1 change(s) kept in memory", LogLevel::Info)) << log.Joined();
 
   Restart();
   EXPECT_EQ(Settings::GetInt("SceneOne"), 1);
-  EXPECT_FALSE(Settings::HasKey("SceneTwo"));
+  EXPECT_EQ(Settings::GetInt("SceneTwo"), 1);
+}
+
+// Uses up every free file descriptor while it lives (under a lowered soft limit, so that it
+// takes few), as a process that leaks them would.
+class NoFreeFileDescriptors {
+ public:
+  NoFreeFileDescriptors() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 256);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int fd; (fd = dup(0)) >= 0;) taken_.push_back(fd);
+  }
+  ~NoFreeFileDescriptors() {
+    for (int fd : taken_) close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+};
+
+TEST_F(SettingsTest, AFileThatCannotBeOpenedForWantOfFileDescriptorsIsLeftAloneAndUsedLater) {
+  ASSERT_TRUE(Settings::Open(folder_.Path()));
+  Settings::SetInt("SceneOne", 1);
+  Settings::Close();
+  const std::string before = ReadTextFile(File());
+
+  LogCapture log;
+  {
+    NoFreeFileDescriptors exhausted;
+    EXPECT_FALSE(Settings::Open(folder_.Path()));
+    Settings::SetInt("SceneTwo", 1);
+    EXPECT_FALSE(Settings::Save());
+  }
+  EXPECT_TRUE(log.Contains("cannot use " + File().string() + " for now", LogLevel::Error)) << log.Joined();
+  EXPECT_FALSE(log.Contains("moved it aside")) << log.Joined();
+  EXPECT_TRUE(SetAsideFiles(folder_.Path()).empty());
+  EXPECT_EQ(ReadTextFile(File()), before) << "the healthy file is untouched";
+
+  EXPECT_TRUE(Settings::Save());
+  EXPECT_EQ(Settings::GetInt("SceneOne"), 1);
+  EXPECT_EQ(ValueOnDisk(File(), "SceneTwo"), "1");
+  Restart();
+  EXPECT_EQ(Settings::GetInt("SceneOne"), 1);
+  EXPECT_EQ(Settings::GetInt("SceneTwo"), 1);
 }
 
 TEST_F(SettingsTest, AFolderThatCannotBeMadeKeepsSettingsInMemory) {
