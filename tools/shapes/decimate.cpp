@@ -1,12 +1,14 @@
 // Quadric-error decimation: edges collapse cheapest first, where the cost is how far the merged
 // vertex lies from the planes of the faces it stands for (area-weighted, in metres), plus a
-// charge for merging across a colour border. A collapse is refused when it would pinch the
+// charge for merging across a colour border. Vertices on a colour border stay put (their
+// neighbours come to them, and two of them merge into one), so a border keeps its line. A collapse is refused when it would pinch the
 // surface (the two ends share neighbours besides the edge's two opposite corners), leave a
 // vertex with fewer than three neighbours, or turn a face over, so a closed manifold mesh stays
 // closed and manifold.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <queue>
 #include <unordered_set>
 
@@ -63,6 +65,10 @@ struct Candidate {
   bool operator>(const Candidate& other) const { return cost > other.cost; }
 };
 
+// How different (linear RGB distance) two neighbours' colours must be for their edge to count
+// as a colour border: eyes on a face, a cuff on a sleeve; not the gentle blend of a smooth union.
+constexpr float kBorderContrast = 0.2f;
+
 class Decimator {
  public:
   Decimator(std::vector<glm::vec3>& positions, std::vector<glm::vec3>& colors, std::vector<std::uint32_t>& indices,
@@ -90,6 +96,16 @@ class Decimator {
       for (int k = 0; k < 3; ++k) vertexFaces_[faces_[f][k]].push_back(static_cast<std::uint32_t>(f));
     }
     aliveFaces_ = static_cast<int>(faces_.size());
+    // Colour borders: both ends of an edge whose colours differ clearly.
+    border_.assign(vertices, false);
+    if (!colors.empty()) {
+      for (const auto& face : faces_) {
+        for (int k = 0; k < 3; ++k) {
+          const std::uint32_t a = face[k], b = face[(k + 1) % 3];
+          if (glm::length(colors[a] - colors[b]) > kBorderContrast) border_[a] = border_[b] = true;
+        }
+      }
+    }
     std::unordered_set<std::uint64_t> seen;
     for (const auto& face : faces_) {
       for (int k = 0; k < 3; ++k) {
@@ -101,6 +117,28 @@ class Decimator {
   }
 
   void Run(int target, float tolerance) {
+    Collapses(target, tolerance);
+    if (aliveFaces_ > target) {
+      // Pinned borders, faces that would turn steeply and collapses refused earlier that would
+      // pass now can leave the mesh over its budget; the budget wins: every edge is offered
+      // again with the borders free and faces allowed to turn further (never over).
+      std::fill(border_.begin(), border_.end(), false);
+      flipLimit_ = 0.0f;  // faces may turn further, never over
+      heap_ = {};
+      for (std::size_t f = 0; f < faces_.size(); ++f) {
+        if (!faceAlive_[f]) continue;
+        for (int k = 0; k < 3; ++k) {
+          const std::uint32_t a = faces_[f][k], b = faces_[f][(k + 1) % 3];
+          if (a < b) Push(a, b);
+        }
+      }
+      Collapses(target, tolerance);
+    }
+    Compact();
+  }
+
+ private:
+  void Collapses(int target, float tolerance) {
     while (!heap_.empty() && aliveFaces_ > 4) {
       const Candidate best = heap_.top();
       if (aliveFaces_ <= target && best.cost > tolerance) break;
@@ -108,10 +146,8 @@ class Decimator {
       if (!alive_[best.u] || !alive_[best.v] || stamps_[best.u] != best.stampU || stamps_[best.v] != best.stampV) continue;
       Collapse(best);
     }
-    Compact();
   }
 
- private:
   // How far (metres) the merged vertex strays from the surface the two ends stood for, with
   // colour borders charged as if half the edge's length of error per unit of colour change.
   void Push(std::uint32_t u, std::uint32_t v) {
@@ -128,17 +164,26 @@ class Decimator {
     const double edge = glm::length(pv - pu);
     glm::dvec3 best = middle;
     double bestError = q.Error(middle);
-    glm::dvec3 optimum;
-    // The optimum only when it stays near the edge: far off it is a numerical accident.
-    if (q.Optimum(optimum) && glm::length(optimum - middle) < edge) {
-      best = optimum;
-      bestError = q.Error(optimum);
-    }
-    for (const glm::dvec3& end : {pu, pv}) {
-      const double error = q.Error(end);
-      if (error < bestError) {
-        best = end;
-        bestError = error;
+    if (border_[u] != border_[v]) {
+      // A vertex on a colour border stays where it is; the other comes to it.
+      best = border_[u] ? pu : pv;
+      bestError = q.Error(best);
+    } else {
+      glm::dvec3 optimum;
+      // The optimum only when it stays near the edge: far off it is a numerical accident. Two
+      // border vertices merge into one of them, so the border keeps its line.
+      if (!border_[u] && q.Optimum(optimum) && glm::length(optimum - middle) < edge) {
+        best = optimum;
+        bestError = q.Error(optimum);
+      } else if (border_[u]) {
+        bestError = std::numeric_limits<double>::max();
+      }
+      for (const glm::dvec3& end : {pu, pv}) {
+        const double error = q.Error(end);
+        if (error < bestError) {
+          best = end;
+          bestError = error;
+        }
       }
     }
     const double area = std::max(q.area, 1e-30);
@@ -176,7 +221,7 @@ class Decimator {
       }
       const glm::vec3 after = glm::cross(corners[1] - corners[0], corners[2] - corners[0]);
       const float lengths = glm::length(before) * glm::length(after);
-      if (lengths <= 0.0f || glm::dot(before, after) < 0.3f * lengths) return true;
+      if (lengths <= 0.0f || glm::dot(before, after) < flipLimit_ * lengths) return true;
     }
     return false;
   }
@@ -210,7 +255,10 @@ class Decimator {
       }
       vertexFaces_[u].push_back(f);
     }
-    if (!colors_.empty() && glm::length(to - positions_[v]) < glm::length(to - positions_[u])) colors_[u] = colors_[v];
+    const bool keepV = border_[u] != border_[v] ? border_[v]
+                                                : glm::length(to - positions_[v]) < glm::length(to - positions_[u]);
+    if (!colors_.empty() && keepV) colors_[u] = colors_[v];
+    border_[u] = border_[u] || border_[v];
     positions_[u] = to;
     quadrics_[u] += quadrics_[v];
     alive_[v] = false;
@@ -254,6 +302,8 @@ class Decimator {
   std::vector<Quadric> quadrics_;
   std::vector<std::uint32_t> stamps_;
   std::vector<bool> alive_;
+  std::vector<bool> border_;  // by vertex: on a colour border
+  float flipLimit_ = 0.3f;    // least cosine a face may turn through in one collapse
   int aliveFaces_ = 0;
   std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> heap_;
   std::vector<std::uint32_t> neighboursU_, neighboursV_;

@@ -96,7 +96,8 @@ float ShapeDistance(const Shape& shape, glm::vec3 p) {
   return 1e9f;
 }
 
-// How far p is from the shape's box at least: a lower bound of its distance from the shape.
+// How far p is outside the shape's box: outside it, a lower bound of the shape's distance;
+// inside it (0) no bound at all, since the shape's distance may be negative there.
 float BoxDistance(const Shape& shape, glm::vec3 p) {
   return glm::length(glm::max(glm::max(shape.boundsMin - p, p - shape.boundsMax), glm::vec3(0.0f)));
 }
@@ -115,7 +116,8 @@ FieldSample Combine(const Part& part, glm::vec3 p, bool color) {
     // A shape too far away to change the result is passed over: a union's weight is zero once
     // the shape is k further than what is there, a subtraction's once it is k beyond the
     // surface's other side.
-    if (BoxDistance(shape, p) >= (shape.subtract ? k - field.distance : field.distance + k)) continue;
+    const float outside = BoxDistance(shape, p);
+    if (outside > 0.0f && outside >= (shape.subtract ? k - field.distance : field.distance + k)) continue;
     const float d = ShapeDistance(shape, p);
     if (!shape.subtract) {
       // Polynomial smooth minimum; h is how much of the result is the new shape.

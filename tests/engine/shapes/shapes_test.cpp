@@ -164,6 +164,45 @@ parts:
   EXPECT_GT(purple, 0);
 }
 
+TEST(ShapeMeshing, DecimationKeepsColourBordersSharpWhileFlatteningTheRest) {
+  // A ball, its left half red and its right half blue, cut hard down the middle.
+  const shapes::Model model = Parse(R"(
+model: Test
+cell: 0.01
+parts:
+  - name: Ball
+    shapes:
+      - {type: sphere, center: [0, 0, 0], radius: 0.2, color: [1, 0, 0]}
+      - {type: box, center: [0.15, 0, 0], size: [0.3, 0.5, 0.5], color: [0, 0, 1]}
+      - {type: box, center: [0.15, 0, 0], size: [0.3, 0.5, 0.5], subtract: true}
+      - {type: sphere, center: [0, 0, 0], radius: 0.2, color: [0, 0, 1]}
+)");
+  shapes::MeshOptions options;
+  options.triangles = 600;
+  const shapes::PartMesh mesh = shapes::MeshPart(model, model.parts[0], options);
+  ASSERT_LE(mesh.Triangles(), 600);
+  // Where red meets blue (at x = 0) the colour changes within a cell or two: the edges that join
+  // a red and a blue corner stay short across the border, though the border's line may be drawn
+  // with long ones, and triangles where the colour is even grow much larger.
+  float widestAcross = 0.0f;
+  float longestWithin = 0.0f;
+  for (std::size_t t = 0; t < mesh.indices.size(); t += 3) {
+    for (int k = 0; k < 3; ++k) {
+      const glm::vec3 a = mesh.positions[mesh.indices[t + k]];
+      const glm::vec3 b = mesh.positions[mesh.indices[t + (k + 1) % 3]];
+      const int redA = mesh.colors[mesh.indices[t + k]].r;
+      const int redB = mesh.colors[mesh.indices[t + (k + 1) % 3]].r;
+      if (std::abs(redA - redB) > 128) {
+        widestAcross = std::max(widestAcross, std::abs(a.x - b.x));
+      } else {
+        longestWithin = std::max(longestWithin, glm::distance(a, b));
+      }
+    }
+  }
+  EXPECT_LT(widestAcross, 0.025f);
+  EXPECT_GT(longestWithin, 0.05f);
+}
+
 TEST(ShapeMeshing, EveryPartOfTheToyIsWatertightBeforeAndAfterDecimation) {
   const shapes::Model model = Fixture("Toy");
   ASSERT_EQ(model.parts.size(), 3u);
