@@ -65,13 +65,14 @@ struct Candidate {
   bool operator>(const Candidate& other) const { return cost > other.cost; }
 };
 
-// How different (linear RGB distance) two neighbours' colours must be for their edge to count
-// as a colour border: eyes on a face, a cuff on a sleeve; not the gentle blend of a smooth union.
+// How different two neighbours' shades (linear RGB and openness together) must be for their
+// edge to count as a border: eyes on a face, a cuff on a sleeve, the shadowed crease under a
+// window frame; not the gentle blend of a smooth union.
 constexpr float kBorderContrast = 0.2f;
 
 class Decimator {
  public:
-  Decimator(std::vector<glm::vec3>& positions, std::vector<glm::vec3>& colors, std::vector<std::uint32_t>& indices,
+  Decimator(std::vector<glm::vec3>& positions, std::vector<glm::vec4>& colors, std::vector<std::uint32_t>& indices,
             const std::function<glm::vec3(glm::vec3)>& project)
       : positions_(positions), colors_(colors), indices_(indices), project_(project) {
     const std::size_t vertices = positions.size();
@@ -275,7 +276,7 @@ class Decimator {
   void Compact() {
     std::vector<std::uint32_t> remap(positions_.size(), UINT32_MAX);
     std::vector<glm::vec3> positions;
-    std::vector<glm::vec3> colors;
+    std::vector<glm::vec4> colors;
     indices_.clear();
     for (std::size_t f = 0; f < faces_.size(); ++f) {
       if (!faceAlive_[f]) continue;
@@ -293,7 +294,7 @@ class Decimator {
   }
 
   std::vector<glm::vec3>& positions_;
-  std::vector<glm::vec3>& colors_;
+  std::vector<glm::vec4>& colors_;
   std::vector<std::uint32_t>& indices_;
   const std::function<glm::vec3(glm::vec3)>& project_;
   std::vector<std::array<std::uint32_t, 3>> faces_;
@@ -313,7 +314,7 @@ class Decimator {
 
 }  // namespace
 
-void Decimate(std::vector<glm::vec3>& positions, std::vector<glm::vec3>& colors, std::vector<std::uint32_t>& indices,
+void Decimate(std::vector<glm::vec3>& positions, std::vector<glm::vec4>& colors, std::vector<std::uint32_t>& indices,
               int targetTriangles, float tolerance, const std::function<glm::vec3(glm::vec3)>& project) {
   if (indices.size() / 3 <= 4) return;
   Decimator decimator(positions, colors, indices, project);

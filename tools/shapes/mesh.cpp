@@ -259,24 +259,38 @@ PartMesh MeshPart(const Model& model, const Part& part, const MeshOptions& optio
   if (surface.indices.empty()) return mesh;
 
   const auto project = [&](glm::vec3 p) { return Project(part, p, cell); };
+  const float reach = model.occlusion.value_or(DefaultReach(model));
+  // The surface's look at p: its normal, colour and openness.
+  struct Look {
+    glm::vec3 normal;
+    glm::vec3 color;
+    float open;
+  };
+  const auto look = [&](glm::vec3 p) {
+    glm::vec3 normal = Gradient(part, p, cell * 0.25f);
+    normal = glm::dot(normal, normal) > 1e-12f ? glm::normalize(normal) : glm::vec3(0.0f, 1.0f, 0.0f);
+    return Look{normal, SamplePart(part, p).color, Occlusion(model, part, p + normal * (cell * 0.1f), normal, reach)};
+  };
   if (options.decimate) {
-    std::vector<glm::vec3> colors(surface.positions.size());
-    for (std::size_t v = 0; v < colors.size(); ++v) colors[v] = SamplePart(part, surface.positions[v]).color;
+    std::vector<glm::vec4> shades(surface.positions.size());
+    for (std::size_t v = 0; v < shades.size(); ++v) {
+      const Look seen = look(surface.positions[v]);
+      shades[v] = glm::vec4(seen.color, seen.open);
+    }
     const int target = options.triangles.value_or(part.triangles.value_or(std::numeric_limits<int>::max()));
-    Decimate(surface.positions, colors, surface.indices, target, cell * 0.05f, project);
+    Decimate(surface.positions, shades, surface.indices, target, cell * 0.05f, project);
   }
 
-  const float reach = model.occlusion.value_or(DefaultReach(model));
   const std::size_t vertices = surface.positions.size();
   mesh.positions.resize(vertices);
   mesh.normals.resize(vertices);
   mesh.colors.resize(vertices);
   for (std::size_t v = 0; v < vertices; ++v) {
     const glm::vec3 p = project(surface.positions[v]);
-    glm::vec3 normal = Gradient(part, p, cell * 0.25f);
-    normal = glm::dot(normal, normal) > 1e-12f ? glm::normalize(normal) : glm::vec3(0.0f, 1.0f, 0.0f);
-    const glm::vec3 color = SamplePart(part, p).color;
-    const float open = Occlusion(model, part, p + normal * (cell * 0.1f), normal, reach);
+    const Look seen = look(p);
+    const glm::vec3 normal = seen.normal;
+    const glm::vec3 color = seen.color;
+    const float open = seen.open;
     mesh.positions[v] = p - part.pivot;
     mesh.normals[v] = normal;
     mesh.colors[v] = {ToByte(LinearToSrgb(color.r)), ToByte(LinearToSrgb(color.g)), ToByte(LinearToSrgb(color.b)),

@@ -43,7 +43,8 @@
 // part within its budget (edges across colour borders go last), the vertices are pulled back
 // onto the surface, and normals (the field's gradient), colours and ambient occlusion (the
 // model's field sampled along the normal, the part itself and every part that occludes) are taken
-// at the final vertices.
+// at the final vertices. Decimation sees the colours and the occlusion too, so it keeps vertices
+// where either changes sharply and flattens where both are even.
 //
 // Depends on engine/camera (bounds, header), engine/graphics/mesh_format.h, GLM and yaml-cpp.
 // Errors name file and line: "content/shapes/Girl.yaml:12: unknown shape type 'sphear'".
@@ -59,6 +60,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_precision.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 namespace shapes {
 
@@ -153,10 +155,11 @@ std::vector<PartMesh> MeshModel(const Model& model,
 bool WriteMeshFile(const std::filesystem::path& file, const PartMesh& mesh, std::string& error);
 
 // Decimates a closed triangle mesh in place to at most `targetTriangles` (continuing while an
-// edge's error is under `tolerance`, metres), keeping it closed and manifold. `colors` (linear,
-// per vertex, may be empty) make edges across colour borders dearer. `project` pulls a point
-// back onto the surface (may be empty). Exposed for tests.
-void Decimate(std::vector<glm::vec3>& positions, std::vector<glm::vec3>& colors,
+// edge's error is under `tolerance`, metres), keeping it closed and manifold. `shades` (per
+// vertex: linear RGB and ambient openness; may be empty) make edges across borders of colour or
+// shading dearer and keep the borders' vertices. `project` pulls a point back onto the surface
+// (may be empty). Exposed for tests.
+void Decimate(std::vector<glm::vec3>& positions, std::vector<glm::vec4>& shades,
               std::vector<std::uint32_t>& indices, int targetTriangles, float tolerance,
               const std::function<glm::vec3(glm::vec3)>& project = {});
 
