@@ -158,6 +158,15 @@ std::string UiEventBinding::Describe() const {
   return text;
 }
 
+// ---- controls ----
+
+std::uint64_t FirstFramePressableFromNow() {
+  // Inside frame N the count is N, and between frames it is the frame just ended: either way
+  // the next frame is the first whose press was made with the control in view.
+  const Engine* engine = Engine::Current();
+  return engine != nullptr ? engine->FrameCount() + 1 : 0;
+}
+
 // ---- Button ----
 
 void Button::Describe(TypeBuilder<Button>& type) {

@@ -83,8 +83,17 @@ void UiSystem::HandlePointer() {
     dragging_ = nullptr;
     pressed_ = nullptr;
     const glm::vec2 point = Input::PointerPosition();
+    const Engine* engine = Engine::Current();
+    const std::uint64_t frame = engine != nullptr ? engine->FrameCount() : 0;
     if (SceneObject* hit = Raycast(point)) {
       Component* handler = HandlerFor(*hit);
+      // A control that came into view in this frame takes nothing: the press was made before
+      // it was there (often it was the press that brought it up). It still covers what is below.
+      if (auto* button = dynamic_cast<Button*>(handler); button != nullptr && button->PressableFromFrame() > frame) {
+        handler = nullptr;
+      } else if (auto* slider = dynamic_cast<Slider*>(handler); slider != nullptr && slider->PressableFromFrame() > frame) {
+        handler = nullptr;
+      }
       if (auto* button = dynamic_cast<Button*>(handler); button != nullptr && button->interactable) {
         pressed_ = Ref<Button>(button);
         button->Click();

@@ -15,6 +15,9 @@
 // element under the pointer that catches it (an image with raycastTarget that is not fully
 // transparent, or a text with raycastTarget) and clicks the first button or slider at or above
 // it, when that control is active, enabled and interactable; a slider follows a held pointer.
+// A control that came into view during the frame (its object shown or the control enabled by
+// this frame's updates) lets that frame's press go: the press was made before it was there, so
+// the tap that wins a level never also presses a button of the win screen it brings up.
 // The press still counts as a world press for everything else (Input is not consumed). It also
 // advances image opacity fades in unscaled time. In the UI pass (step 7) it builds the draw list:
 // the canvases' elements in draw order, then the immediate-mode debug UI of the frame's OnGui.
@@ -249,6 +252,11 @@ struct FieldTraits<UiEventBinding> {
 
 // ---- controls ----
 
+// The first engine frame whose press a control that comes into view now can take: the frame
+// after the one running (a control shown by a frame's updates lets that frame's press go), or,
+// between frames (a scene loaded, a test's set-up), the next one.
+std::uint64_t FirstFramePressableFromNow();
+
 // A control the pointer clicks. Tints its target image while pressed or not interactable.
 class Button : public Component {
  public:
@@ -269,12 +277,16 @@ class Button : public Component {
   // Adds a handler called on every click after the scene's; lives as long as the button.
   void AddListener(std::function<void()> listener);
   Image* TargetImage() const;
+  // The first frame whose press it takes: a press in the frame it came into view is not its.
+  std::uint64_t PressableFromFrame() const { return pressableFrom_; }
 
  protected:
   void OnCreate() override;
+  void OnEnable() override { pressableFrom_ = FirstFramePressableFromNow(); }
 
  private:
   std::vector<std::function<void()>> listeners_;
+  std::uint64_t pressableFrom_ = 0;
 };
 
 // A horizontal slider from minValue (left) to maxValue (right).
@@ -300,9 +312,12 @@ class Slider : public Component {
   // The value under a pointer at screen x (pixels), from the track's rectangle.
   std::optional<float> ValueAtScreenPoint(glm::vec2 point) const;
   void AddListener(std::function<void(float)> listener);
+  // The first frame whose press it takes: a press in the frame it came into view is not its.
+  std::uint64_t PressableFromFrame() const { return pressableFrom_; }
 
  protected:
   void OnCreate() override;
+  void OnEnable() override { pressableFrom_ = FirstFramePressableFromNow(); }
 
  private:
   float Constrained(float value) const;
@@ -310,6 +325,7 @@ class Slider : public Component {
 
   float value_ = 0.0f;
   std::vector<std::function<void(float)>> listeners_;
+  std::uint64_t pressableFrom_ = 0;
 };
 
 // ---- drawing ----

@@ -244,8 +244,8 @@ void LevelTwoLogic::ShowCount(const BouquetInfo& info) const {
 
 
 engine::Routine LevelTwoLogic::CompleteLevel() {
-  // The win screen comes up a frame after the winning tap: its controls take presses in the
-  // frame they show, and the child's last flower must not press "play again" under it.
+  // The win screen and its narration come up in the frame after the winning tap (whose "yes"
+  // starts in its own frame, as every right tap's does), as level one's do after its tenth food.
   co_await engine::NextFrame{};
   InGameUIController::OnLevelComplete();
 }

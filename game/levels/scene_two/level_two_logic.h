@@ -114,7 +114,7 @@ class LevelTwoLogic : public engine::Component {
 
   engine::Routine FirstText();
   engine::Routine WalkAway();
-  // Signals the level end in the frame after the winning tap.
+  // Signals the level end in the frame after the winning tap, after its "yes" has started.
   engine::Routine CompleteLevel();
 
   // Whether the dialogue has handed over (the task has been narrated once), so that repeat

@@ -176,6 +176,44 @@ TEST_F(UiScene, TheTopmostElementTakesThePressUnlessItIsFullyTransparent) {
   EXPECT_EQ(receiver->calls, (std::vector<std::string>{"Ping"}));
 }
 
+TEST_F(UiScene, AControlThatAPressBringsUpTakesNotThatPressButTheNext) {
+  // A level that a tap wins: its update shows the control under the tapped point.
+  class ShowOnPress : public engine::Component {
+   public:
+    SceneObject* control = nullptr;
+    void OnUpdate() override {
+      if (engine::Input::PointerDown()) control->SetActive(true);
+    }
+  };
+  const ScreenRect track = *engine::ElementScreenRect(*harness.Find("ScaleSlider"));
+  const std::pair<const char*, glm::vec2> cases[] = {
+      {"PingButton", CenterOf("PingButton")},
+      {"ScaleSlider", {track.x + track.width * 0.25f, track.y + track.height * 0.5f}},
+  };
+  for (const auto& [name, point] : cases) {
+    SCOPED_TRACE(name);
+    receiver->calls.clear();
+    SceneObject* control = harness.Find(name);
+    control->SetActive(false);
+    SceneObject* shower = harness.GetEngine().CreateObject("Shower");
+    shower->AddComponent<ShowOnPress>()->control = control;
+    harness.PressAt(point);
+    EXPECT_TRUE(control->ActiveSelf());
+    EXPECT_TRUE(receiver->calls.empty()) << "the press that brought it up pressed it";
+    harness.GetEngine().Destroy(shower);
+    harness.PressAt(point);
+    EXPECT_EQ(receiver->calls.size(), 1u) << "the next press does";
+  }
+  // Shown between frames (a scene loaded, a screen opened before the press), it takes the press.
+  receiver->calls.clear();
+  SceneObject& ping = *harness.Find("PingButton");
+  ping.SetActive(false);
+  harness.Step();
+  ping.SetActive(true);
+  harness.PressAt(CenterOf("PingButton"));
+  EXPECT_EQ(receiver->calls, (std::vector<std::string>{"Ping"}));
+}
+
 TEST_F(UiScene, TheSliderCallsItsHandlerWithTheValueOnlyWhenItChanges) {
   SceneObject& slider = *harness.Find("ScaleSlider");
   EXPECT_TRUE(engine::ui::SetSliderValue(slider, 0.5f));
