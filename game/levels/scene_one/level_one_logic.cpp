@@ -19,6 +19,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 #include "game/dialogue/in_game_ui_controller.h"
+#include "game/levels/common/level_helpers.h"
 #include "game/scene_helpers/smooth_look_at.h"
 #include "game/story/phrase_keys.h"
 
@@ -34,11 +35,6 @@ constexpr const char* kTaskRoutine = "FirstAudio";
 
 void SetVisible(const engine::Ref<engine::SceneObject>& object, bool visible) {
   if (engine::SceneObject* target = object.Get()) target->SetActive(visible);
-}
-
-engine::LocalizedAudio* LocalizedAudioOf(const engine::Ref<engine::AudioSource>& audio) {
-  engine::AudioSource* source = audio.Get();
-  return source ? source->Object().GetComponent<engine::LocalizedAudio>() : nullptr;
 }
 
 bool IsPaused() { return engine::Engine::Get().TimeScale() != 1.0f; }
@@ -273,10 +269,10 @@ engine::Routine LevelOneLogic::FirstAudio() {
     }
   }
   SetTalking(true);
-  if (engine::LocalizedAudio* localized = LocalizedAudioOf(cameraAudio)) {
-    localized->SetTerm(std::string(keys::kLevelTaskAudio));
+  if (engine::AudioSource* audio = cameraAudio.Get()) {
+    levels::SetAudioKey(audio, keys::kLevelTaskAudio);
+    audio->Play();
   }
-  if (engine::AudioSource* audio = cameraAudio.Get()) audio->Play();
   const std::optional<std::string> task = engine::Localization::GetText(keys::kSceneOneTask);
   if (!task) {
     engine::Log::Error("level one: {}: no task text '{}' in {}; the girl tells the task by voice only", SceneName(),
@@ -314,13 +310,12 @@ engine::Routine LevelOneLogic::GameText() {
     if (pointer.Get() != nullptr && pointer->Name() == tag) currentPointer = pointer;
   }
   SetVisible(currentPointer, true);
-  // The re-apply puts the localised clip back in place of a feedback clip set directly; setting
-  // the key alone would not when it is the key already held (the same food asked again).
-  if (engine::LocalizedAudio* localized = LocalizedAudioOf(cameraAudio)) {
-    localized->Reapply();
-    localized->SetTerm(keys::FoodAudio(tag));
+  // The key is applied even when it is the one held (the same food asked again), so the food's
+  // voice takes the place of a right or wrong sound set directly since.
+  if (engine::AudioSource* audio = cameraAudio.Get()) {
+    levels::SetAudioKey(audio, keys::FoodAudio(tag));
+    audio->Play();
   }
-  if (engine::AudioSource* audio = cameraAudio.Get()) audio->Play();
   SetTalking(true);
   co_await TypeOut(food->DialogoueText);
   co_await WaitForVoice();

@@ -315,6 +315,67 @@ TEST_F(LevelOneTest, PlaysFromTheDialogueToTheWinAsAChildWould) {
   }
 }
 
+TEST_F(LevelOneTest, TheWinningTapOnAFoodUnderTheWinScreensPlayAgainDoesNotPlayAgain) {
+  Load();
+  ASSERT_TRUE(H().PressButton("SkipButton"));
+  ASSERT_TRUE(H().RunUntil([&] { return Level().canPlay; }, 15.0));
+  ASSERT_TRUE(H().PressButton("PlayButton"));
+  // Where "play again" will stand once the win screen is up (it is hidden until then).
+  H().Find("GameWin")->SetActive(true);
+  const engine::ScreenRect playAgain = *engine::ElementScreenRect(*H().Find("WinPlayAgainButton"));
+  H().Find("GameWin")->SetActive(false);
+  while (Level().loop < LevelOneLogic::FOODS_TO_FIND) {
+    const std::string tag = Asked();
+    ASSERT_TRUE(H().RunUntil([&] { return ShownPointer() == tag; }, 3.0));
+    engine::SceneObject* food = H().Find(FoodPath(tag));
+    ASSERT_NE(food, nullptr) << tag;
+    if (Level().loop == LevelOneLogic::FOODS_TO_FIND - 1) {
+      // The last food stands right under the button, where the winning tap lands.
+      engine::Camera& camera = *engine::Camera::Main();
+      const float depth = camera.WorldToScreenPoint(food->GetTransform().Position()).z;
+      food->GetTransform().SetPosition(camera.ScreenToWorldPoint(glm::vec3(playAgain.Center(), depth)));
+    }
+    ASSERT_TRUE(H().TapObject(FoodPath(tag)));
+  }
+  H().Step(3);
+  EXPECT_TRUE(Shown("GameWin"));
+  EXPECT_EQ(Level().loop, LevelOneLogic::FOODS_TO_FIND + 1);
+  EXPECT_FALSE(H().GetEngine().Scenes().SwitchPending()) << "the winning tap pressed play again";
+  EXPECT_FALSE(LevelProgressManager::NextLevel.has_value());
+  // A tap on the shown button does play again.
+  H().PressAt(playAgain.Center());
+  EXPECT_EQ(LevelProgressManager::NextLevel, "SceneOne");
+}
+
+TEST_F(LevelOneTest, RepeatAfterAWrongTapAsksForTheSameFoodInItsOwnVoiceAndWords) {
+  for (const char* language : {"English", "Bulgarian"}) {
+    SCOPED_TRACE(language);
+    Load({.language = language});
+    ASSERT_TRUE(H().PressButton("SkipButton"));
+    ASSERT_TRUE(H().RunUntil([&] { return Level().canPlay; }, 15.0));
+    ASSERT_TRUE(H().PressButton("PlayButton"));
+    const std::string food = Asked();
+    const std::string prompt = engine::Localization::GetText(keys::FoodItemText(food)).value_or("?");
+    ASSERT_TRUE(H().RunUntil([&] { return !CameraAudio().IsPlaying() && Typed() == prompt; }, 5.0));
+    // Two wrong taps, one while the refusal still sounds, then repeat, twice over.
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(H().TapObject(SomeFoodOtherThan(food)));
+      ASSERT_TRUE(H().TapObject(SomeFoodOtherThan(food)));
+      EXPECT_EQ(ClipName(), "No");
+      ASSERT_TRUE(H().RunUntil([&] { return !CameraAudio().IsPlaying(); }, 2.0));
+      H().Step();
+      ASSERT_TRUE(H().PressButton("RepeatButton"));
+      EXPECT_EQ(ClipName(), "Food");
+      EXPECT_EQ(CameraTerm(), "FoodAudio" + food);
+      EXPECT_TRUE(CameraAudio().IsPlaying());
+      EXPECT_EQ(Asked(), food);
+      ASSERT_TRUE(H().RunUntil([&] { return !CameraAudio().IsPlaying() && Typed() == prompt; }, 5.0))
+          << "typed: " << Typed();
+    }
+    TearDown();
+  }
+}
+
 TEST_F(LevelOneTest, SkippingTheDialogueStartsTheLevelAndAGroupLeavesWhole) {
   Load();
   ASSERT_TRUE(H().TapObject("GameObjects/Girl"));
