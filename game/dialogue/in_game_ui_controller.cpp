@@ -50,10 +50,13 @@ void FadeTo(const engine::Ref<engine::Image>& image, float alpha, float duration
   }
 }
 
+// Sets the key and applies it even when it is the one held, so the key's clip takes the place
+// of one set directly since (a level's right or wrong sound).
 void SetAudioTerm(engine::AudioSource* audio, std::string term) {
   if (audio == nullptr) return;
   if (auto* localized = audio->Object().GetComponent<engine::LocalizedAudio>()) {
     localized->SetTerm(std::move(term));
+    localized->Reapply();
   }
 }
 
@@ -227,6 +230,7 @@ engine::Routine InGameUIController::OutroCoroutine() {
   if (engine::SceneObject* outroText = engine::FindObjectInScene("OutroText")) {
     if (auto* localized = outroText->GetComponent<engine::LocalizedText>()) {
       localized->SetTerm(keys::OutroText(scene));
+      localized->Reapply();  // the scene's own outro key may be held already
     }
   }
   if (engine::AudioSource* audio = cameraAudio.Get()) {

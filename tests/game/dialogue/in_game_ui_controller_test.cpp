@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/l10n/l10n.h"
 #include "tests/game/dialogue/dialogue_fixture.h"
 
@@ -198,6 +200,33 @@ TEST_F(InGameUIControllerTest, SceneTwoWinShowsTheWinScreenAndItsControlsLeadOn)
   H().Step();
   EXPECT_EQ(LevelProgressManager::NextLevel, "SceneTwo");
   EXPECT_EQ(H().ActiveSceneName(), "Loading");
+}
+
+// The win and outro narrations replace a clip set directly on the camera audio, even when the
+// key they set is the one already held.
+TEST_F(InGameUIControllerTest, TheWinAndOutroNarrationsPlayTheirOwnClipsWhenTheirKeysAreHeldAlready) {
+  auto clipName = [&] {
+    const auto& clip = CameraAudio().Clip();
+    return clip ? std::filesystem::path(clip->path).filename().string() : std::string();
+  };
+  Load("SceneTwo");
+  dialogue_->EndDialogue();
+  auto* cameraKey = H().FindComponent<engine::LocalizedAudio>("CameraTracker");
+  cameraKey->SetTerm("LocalizedWinAudio");
+  CameraAudio().SetClip(nullptr);  // a level's own sound in its place
+  InGameUIController::OnLevelComplete();
+  EXPECT_EQ(clipName(), "Win");
+  EXPECT_TRUE(CameraAudio().IsPlaying());
+
+  TearDown();
+  Load("SceneFour");
+  dialogue_->EndDialogue();
+  cameraKey = H().FindComponent<engine::LocalizedAudio>("CameraTracker");
+  cameraKey->SetTerm("LocalizedLevelOutroAudio");
+  CameraAudio().SetClip(nullptr);
+  InGameUIController::OnLevelComplete();
+  ASSERT_TRUE(H().RunUntil([&] { return Shown("OutroImage"); }, 5.0));
+  EXPECT_EQ(clipName(), "Outro");
 }
 
 TEST_F(InGameUIControllerTest, SceneFourOutroFadesOverTheLastLineAndMovesOnToSceneFive) {
