@@ -1,6 +1,7 @@
 #!/bin/sh
 # Pictures to look at: each character from the front and from three-quarters, the cottage, and
-# every scene of the game in English and in Bulgarian, as PNG files in OUT_DIR.
+# every scene of the game in English and in Bulgarian (a story scene also with its diorama placed
+# on the table), as PNG files in OUT_DIR.
 #
 #   tools/pictures.sh OUT_DIR [BUILD_DIR]      (BUILD_DIR defaults to build/release, else build/dev)
 #
@@ -65,10 +66,15 @@ for spec in Girl:characters/Girl:1.1 Mother:characters/Mother:1.65 Wolf:characte
   shots="$shots Gallery${name}Front Gallery${name}ThreeQuarter"
 done
 
-shoot() {  # shoot SCENE FILE [LANGUAGE]
+# A story scene's diorama placed as a child places it: the phone held over the table until the
+# ring shows there, a tap on the ring, a moment to settle.
+placing=$root/placing.txt
+printf 'frames 2\naim 45 0 0 -0.2 0.55\nwait 3\ntap-at 640 360\nwait 1.5\nexpect timescale 1\n' >"$placing"
+
+shoot() {  # shoot SCENE FILE [LANGUAGE [SCRIPT]]
   data=$(mktemp -d)
   if REDHOOD_CONTENT=$root MESA_SHADER_CACHE_DISABLE=true "$game" --headless --frames 90 --seed 1 \
-       --data-dir "$data" --development --scene "$1" ${3:+--language "$3"} \
+       --data-dir "$data" --development --scene "$1" ${3:+--language "$3"} ${4:+--script "$4"} \
        --width 1280 --height 720 --screenshot "$out/$2.png" >"$out/.log" 2>&1; then
     echo "pictures: $out/$2.png"
   else
@@ -82,5 +88,9 @@ for file in "$here"/content/scenes/*.yaml; do
   scene=$(basename "$file" .yaml)
   shoot "$scene" "$scene-English" English
   shoot "$scene" "$scene-Bulgarian" Bulgarian
+  if grep -q "template: ar/ARFoundationSetup" "$file"; then
+    shoot "$scene" "$scene-English-placed" English "$placing"
+    shoot "$scene" "$scene-Bulgarian-placed" Bulgarian "$placing"
+  fi
 done
 rm -rf "$root" "$out/.log"
