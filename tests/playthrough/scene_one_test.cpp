@@ -1,7 +1,8 @@
 // SceneOne played on the real content as a child plays it: the phone finds the table and the
 // child taps the ring to place the kitchen garden, taps the mother and the girl in turn through
 // their dialogue, waits for the girl's task, presses play and finds ten foods, with a wrong tap
-// on the way, until the win screen. Beside it, what the content must hold in both languages:
+// on the way, until the win screen, in each language. Beside it, what the content must hold in
+// both languages:
 // every phrase the scene builds, a prompt and a voice for every food, and spawn points for
 // every container.
 #include <gtest/gtest.h>
@@ -151,8 +152,46 @@ TEST(SceneOnePlaythrough, LoadsCleanlyInBothLanguagesWithEveryPhraseVoiceAndPlac
   }
 }
 
-TEST(SceneOnePlaythrough, AChildPlacesTheGardenTalksItThroughAndFindsTenFoods) {
+// However the containers fall, every one of the twenty foods can be tapped from where the child
+// holds the phone over the placed garden: the tap at its middle on the screen hits that food and
+// nothing in front of it.
+TEST(SceneOnePlaythrough, EveryFoodCanBeTappedFromThePhoneWhereverItsContainerLands) {
+  for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    game::RegisterGameComponents();
+    engine::HarnessOptions options;
+    options.seed = seed;
+    engine::Harness harness(options);
+    BootPlatformAR(harness);
+    ASSERT_TRUE(harness.LoadScene("SceneOne"));
+    PlaceOnTheTable(harness);
+    harness.Step();
+    auto* level = harness.FindComponent<game::LevelOneLogic>(kDialogueObject);
+    ASSERT_NE(level, nullptr);
+    engine::Camera* camera = engine::Camera::Main();
+    ASSERT_NE(camera, nullptr);
+    for (const auto& pointer : level->gamePointers) {
+      ASSERT_NE(pointer.Get(), nullptr);
+      engine::SceneObject* food = pointer->GetTransform().Parent();
+      const auto* collider = food->GetComponent<engine::SphereCollider>();
+      ASSERT_NE(collider, nullptr) << food->Name();
+      const glm::vec3 screen = camera->WorldToScreenPoint(collider->WorldCenter());
+      ASSERT_GT(screen.z, 0.0f) << food->Name() << " is behind the phone";
+      EXPECT_TRUE(screen.x > 0 && screen.x < engine::Screen::Width() && screen.y > 0 && screen.y < engine::Screen::Height())
+          << food->Name() << " is off the screen";
+      engine::RaycastHit hit;
+      ASSERT_TRUE(engine::Physics::Raycast(camera->ScreenPointToRay({screen.x, screen.y}), hit, 9999.0f,
+                                           engine::kDefaultRaycastLayers))
+          << food->Name();
+      EXPECT_EQ(hit.object, food) << food->Name() << " is hidden behind " << (hit.object ? PathOf(*hit.object) : "nothing");
+    }
+  }
+}
+
+// One whole play in a language, as a child plays it.
+void PlayAsAChild(const char* language) {
   auto harness = StartHarness();
+  ASSERT_TRUE(engine::Localization::SetLanguageForRun(language));
   BootPlatformAR(*harness);
   engine::LogCapture log;
   ASSERT_TRUE(harness->LoadScene("SceneOne"));
@@ -228,6 +267,13 @@ TEST(SceneOnePlaythrough, AChildPlacesTheGardenTalksItThroughAndFindsTenFoods) {
   EXPECT_EQ(level->loop, 11);
   for (const engine::LogMessage& message : log.Messages()) {
     EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
+  }
+}
+
+TEST(SceneOnePlaythrough, AChildPlacesTheGardenTalksItThroughAndFindsTenFoods) {
+  for (const char* language : {"English", "Bulgarian"}) {
+    SCOPED_TRACE(language);
+    PlayAsAChild(language);
   }
 }
 
