@@ -2,9 +2,8 @@
 // child taps the ring to place the kitchen garden, taps the mother and the girl in turn through
 // their dialogue, waits for the girl's task, presses play and finds ten foods, with a wrong tap
 // on the way, until the win screen, in each language. Beside it, what the content must hold in
-// both languages:
-// every phrase the scene builds, a prompt and a voice for every food, and spawn points for
-// every container.
+// both languages (every phrase the scene builds, a prompt and a voice for every food, spawn
+// points for every container), and that every food can be tapped from the phone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
