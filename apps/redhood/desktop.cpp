@@ -73,7 +73,7 @@ bool WriteScreenshot(const std::string& file, int width, int height, const std::
 bool HasDesktop(std::string& why) { return engine::DisplayAvailable(&why); }
 
 void PrepareHeadless(engine::Harness& harness, const Options& options) {
-  if (!options.screenshot) return;
+  if (!options.screenshot && !options.screenshotEvery) return;
   std::string error;
   // Four samples a pixel: the picture is drawn once, so smooth edges cost little.
   HeadlessContext() = engine::OffscreenContext::Create(options.width, options.height, error, 4).release();
@@ -81,10 +81,19 @@ void PrepareHeadless(engine::Harness& harness, const Options& options) {
     std::fprintf(stderr, "redhood: no offscreen frames on this machine: %s\n", error.c_str());
     return;
   }
-  // Only the last frame is drawn (in FinishHeadless): the run keeps its headless speed.
+  // Only the frames asked for are drawn (the last one in FinishHeadless, the autoplay's
+  // pictures in WriteHeadlessFrame): the run keeps its headless speed.
   if (engine::InstallRender(harness.GetEngine(), RenderDefinition(false)) == nullptr) {
     std::fprintf(stderr, "redhood: the renderer cannot work offscreen here\n");
   }
+}
+
+bool WriteHeadlessFrame(const std::string& file) {
+  engine::RenderSystem* renderer = engine::RenderSystem::Find();
+  engine::OffscreenContext* context = HeadlessContext();
+  if (renderer == nullptr || context == nullptr) return false;
+  renderer->DrawFrame();
+  return engine::WritePng(file, context->Width(), context->Height(), context->ReadPixels());
 }
 
 int FinishHeadless(engine::Harness&, const Options& options) {

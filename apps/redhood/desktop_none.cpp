@@ -15,6 +15,8 @@ int FinishHeadless(engine::Harness&, const Options& options) {
   return 0;
 }
 
+bool WriteHeadlessFrame(const std::string&) { return false; }
+
 bool HasDesktop(std::string& why) {
   why = "this build has no window (built with REDHOOD_DESKTOP=OFF)";
   return false;

@@ -1,6 +1,9 @@
 #include "apps/redhood/game_setup.h"
 
 #include <cstdio>
+#include <iostream>
+
+#include "apps/redhood/autoplay.h"
 
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
@@ -14,7 +17,10 @@ engine::HarnessOptions HarnessOptionsFor(const Options& options) {
   harness.editor = options.editor;
   harness.seed = options.seed;  // none: unseeded, as a real run
   if (options.dataDir) harness.dataDir = *options.dataDir;
-  else harness.dataDir = engine::DefaultUserDataDirectory();
+  else if (!options.autoplay) harness.dataDir = engine::DefaultUserDataDirectory();
+  // An autoplay run is repeatable (seed 1 unless given) and plays as on a fresh install, in a
+  // settings folder of its own, so it never touches the family's stored progress.
+  if (options.autoplay && !options.seed) harness.seed = 1;
   harness.screenWidth = options.width;
   harness.screenHeight = options.height;
   return harness;
@@ -31,9 +37,15 @@ bool StartGame(engine::Harness& harness, const Options& options) {
   return true;
 }
 
-int Autoplay(engine::Harness&, const Options&) {
-  std::fprintf(stderr, "redhood: --autoplay needs the story scenes, which this build does not have yet\n");
-  return 2;
+int Autoplay(engine::Harness& harness, const Options& options) {
+  AutoplaySettings settings;
+  settings.seed = options.seed.value_or(1);
+  if (options.screenshotEvery) {
+    settings.screenshotEvery = *options.screenshotEvery;
+    settings.screenshotDir = options.screenshotDir;
+    settings.writeFrame = [](const std::filesystem::path& file) { return WriteHeadlessFrame(file.string()); };
+  }
+  return RunAutoplay(harness, settings, std::cout, std::cerr);
 }
 
 }  // namespace redhood

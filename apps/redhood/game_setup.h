@@ -14,6 +14,9 @@ bool StartGame(engine::Harness& harness, const Options& options);
 void PrepareHeadless(engine::Harness& harness, const Options& options);
 // The end of a limited headless run (writes the screenshot when asked). Returns the exit code.
 int FinishHeadless(engine::Harness& harness, const Options& options);
+// Draws the current frame offscreen into a PNG file (headless runs prepared for pictures);
+// false when this build or machine has no offscreen frames.
+bool WriteHeadlessFrame(const std::string& file);
 // Plays the story to its end as a child would, printing what happens. Returns the exit code.
 int Autoplay(engine::Harness& harness, const Options& options);
 

@@ -49,6 +49,8 @@ std::string UsageText() {
   --data-dir DIR           keep settings in DIR instead of $XDG_DATA_HOME/redhood
   --language NAME          English or Bulgarian (or en, bg), for this run
   --screenshot FILE.png    write the last frame to FILE.png
+  --screenshot-every S DIR with --autoplay: a numbered picture every S seconds of game time
+                           and at each scene's key moments, into DIR
   --ar-availability STATE  the simulated AR session's availability
   --ar-platform NAME       detect, plane, marker or marker-no-ground
   --config FILE            read further settings from FILE
@@ -115,6 +117,12 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     } else if (argument == "--screenshot") {
       if (!value(text)) return missing("a file");
       options.screenshot = text;
+    } else if (argument == "--screenshot-every") {
+      if (!value(text)) return missing("a number of seconds and a folder");
+      auto s = PositiveNumber(text);
+      if (!s || *s <= 0) return bad(text, "a number of seconds above 0");
+      if (!value(options.screenshotDir)) return missing("a folder after the seconds");
+      options.screenshotEvery = *s;
     } else if (argument == "--config") {
       if (!value(text)) return missing("a file");
       options.config = text;
@@ -137,6 +145,9 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (options.script && !options.headless) return {std::nullopt, "--script needs --headless"};
+  if (options.autoplay && !options.headless) return {std::nullopt, "--autoplay needs --headless"};
+  if (options.autoplay && options.script) return {std::nullopt, "--autoplay and --script cannot be combined"};
+  if (options.screenshotEvery && !options.autoplay) return {std::nullopt, "--screenshot-every needs --autoplay"};
   if (options.frames) options.frameLimit = *options.frames;
   if (options.seconds) {
     const long long fromSeconds = *engine::ToRounded<long long>(*options.seconds / kFrameSeconds);

@@ -25,6 +25,9 @@ struct Options {
   std::optional<std::string> dataDir;
   std::optional<std::string> script;
   std::optional<std::string> screenshot;
+  // --screenshot-every SECONDS DIR: pictures along an autoplay run.
+  std::optional<double> screenshotEvery;
+  std::string screenshotDir;
   std::optional<std::string> language;
   std::optional<std::string> arAvailability;
   std::optional<std::string> arPlatform;
