@@ -281,6 +281,7 @@ class Driver {
     danced_ = false;
     aimedAtFloor_ = false;
     summary_.clear();
+    levelMoves_ = 0;
     child_.RestHand();
     out_ << "scene reached: " << scene << " at " << Seconds(Now()) << " s of game time" << std::endl;
     KeyMoment("start");
@@ -385,9 +386,11 @@ class Driver {
     game::DialogueSystem* dialogue = harness_.GetEngine().FindObjectOfType<game::DialogueSystem>(true);
     if (dialogue == nullptr) return Wait("a dialogue in " + scene_);
     if (engine::Component* level = LevelOf(*dialogue); level != nullptr && level->Enabled() && player_) {
-      KeyMoment("game");
+      // The game's picture once it is under way (a prompt and its pointer shown).
+      if (levelMoves_ >= 2) KeyMoment("game");
       PlayerMove move = player_->Move(child_, *level);
       waitingFor_ = std::move(move.waitingFor);
+      if (move.acted) ++levelMoves_;
       return move.acted;
     }
     if (dialogue->Enabled()) return TapTheSpeaker();
@@ -483,7 +486,7 @@ class Driver {
   // A spot on the floor ahead and to the right of where the phone starts, clear of the table.
   glm::vec3 FloorSpot() const {
     const engine::VirtualRoom& room = engine::CurrentVirtualRoom();
-    return {1.2f, room.floorHeight, 1.9f};
+    return {1.6f, room.floorHeight, 2.2f};
   }
 
   bool Place() {
@@ -641,6 +644,7 @@ class Driver {
   bool markersIndexed_ = false;
   std::vector<std::string> keyMoments_;
   std::string summary_;
+  int levelMoves_ = 0;
   // Progress and pictures:
   std::string lastProgress_;
   double lastProgressAt_ = 0.0;
