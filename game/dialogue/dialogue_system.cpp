@@ -121,7 +121,10 @@ engine::Routine DialogueSystem::ExecuteDialogueLine(std::optional<std::string> s
   waitingForNextInteraction = false;
   if (engine::AudioSource* audio = cameraAudio.Get()) {
     if (auto* localized = audio->Object().GetComponent<engine::LocalizedAudio>()) {
+      // Applied even when held (the same line repeated), so the line's voice takes the place of
+      // a level's own sound set directly on the camera audio since.
       localized->SetTerm(keys::DialogueAudio(lineNumber + 1));
+      localized->Reapply();
     }
     audio->Play();
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "engine/core/random.h"
@@ -286,6 +287,18 @@ TEST_F(DialogueSystemTest, RepeatAfterTheHandOverWorksOnlyInSceneFour) {
     }
     TearDown();
   }
+}
+
+TEST_F(DialogueSystemTest, ARepeatedLinePlaysItsOwnVoiceOverALevelsSoundSetSince) {
+  Load("SceneFour");
+  for (int line = 0; line < 4; ++line) PlayLine();
+  ASSERT_FALSE(dialogue_->Enabled());
+  CameraAudio().SetClip(nullptr);  // the level's own sound in its place
+  dialogue_->RepeatText();
+  const auto& clip = CameraAudio().Clip();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(std::filesystem::path(clip->path).filename().string(), "Line4");
+  EXPECT_TRUE(CameraAudio().IsPlaying());
 }
 
 // Repeat and skip stop only the dialogue system's own routines, never a line that a level logic
