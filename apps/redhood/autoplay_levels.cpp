@@ -13,6 +13,7 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 #include "game/levels/scene_one/level_one_logic.h"
+#include "game/levels/scene_two/level_two_logic.h"
 
 namespace redhood {
 
@@ -21,27 +22,30 @@ namespace {
 PlayerMove Acted(std::string next) { return {true, std::move(next)}; }
 PlayerMove Waiting(std::string what) { return {false, std::move(what)}; }
 
-// ---- level one: find the asked food ----
+// ---- find what is asked ----
 
-// The girl asks for one food after another: its pointer shows over it, its name is typed and
-// spoken. The child listens to the prompt, looks for the food the pointer marks and taps it;
-// now and then it taps another food first (the refusal sound plays, nothing changes).
-class LevelOnePlayer final : public LevelPlayer {
+// The pattern of levels one and two: after the task the child presses the level's play control;
+// the level then asks for one thing after another (it shows which), and the child listens to
+// the prompt, looks for a thing of that name and taps it; now and then it taps another thing
+// first (the refusal sound plays, nothing changes). A counter the level shows tells whether a
+// tap counted.
+class FindTheAskedPlayer : public LevelPlayer {
  public:
-  PlayerMove Move(AutoplayChild& child, engine::Component& component) override {
-    auto& level = static_cast<game::LevelOneLogic&>(component);
-    if (child.HearsVoice()) return Waiting("the girl to finish speaking");
-    if (engine::SceneObject* play = level.playGame.Get(); AutoplayChild::Shown(play)) {
-      return child.Press(*play) ? Acted("the first food to be asked") : Waiting("the play control to be pressable");
-    }
-    const std::string count = CountShown(level);
+  PlayerMove Move(AutoplayChild& child, engine::Component& level) override {
+    const std::string count = Counter(level);
     if (pending_) {
-      // The last tap was on the asked food: the counter tells whether it counted.
-      if (count != pending_->countBefore) found_.insert(pending_->tag);
+      if (count != pending_->countBefore) {
+        ++found_;
+        if (AskedOnce()) done_.insert(pending_->name);
+      }
       pending_.reset();
     }
-    const std::string asked = AskedFood(level);
-    if (asked.empty() || found_.contains(asked)) return Waiting("the next food to be asked");
+    if (child.HearsVoice()) return Waiting("the voice to end");
+    if (engine::SceneObject* play = PlayControl(level); AutoplayChild::Shown(play)) {
+      return child.Press(*play) ? Acted("the first " + Thing() + " to be asked") : Waiting("the play control to be pressable");
+    }
+    const std::string asked = Asked(level);
+    if (asked.empty() || done_.contains(asked)) return Waiting("the next " + Thing() + " to be asked");
     if (asked != lastAsked_) {
       lastAsked_ = asked;
       // One wrong tap on the first prompt, then now and then, three at most in a game.
@@ -50,103 +54,170 @@ class LevelOnePlayer final : public LevelPlayer {
     }
     if (wrongTapDue_) {
       wrongTapDue_ = false;
-      if (TapSomeOtherFood(child, asked)) {
+      if (TapSomethingElse(child, asked)) {
         ++wrongTaps_;
         return Acted("the refusal sound to end");
       }
     }
-    for (engine::SceneObject* food : Foods(asked)) {
-      const std::string tag = asked;
-      if (child.Tap(*food, [&](const engine::SceneObject& hit) { return hit.Name() == tag; })) {
+    const std::vector<engine::SceneObject*> things = Shown(asked);
+    for (engine::SceneObject* thing : things) {
+      if (child.Tap(*thing, [&](const engine::SceneObject& hit) { return hit.Name() == asked; })) {
         pending_ = Pending{asked, count};
         return Acted("the praise for the " + asked);
       }
     }
     // Not to be seen from here: turn to where it is, then lean over it.
-    const std::vector<engine::SceneObject*> foods = Foods(asked);
-    if (foods.empty()) return Waiting("a " + asked + " to tap (none in the garden)");
+    if (things.empty()) return Waiting("a " + asked + " to tap (none is left)");
     if (!child.PhoneSettled()) return Waiting("the phone to turn towards the " + asked);
-    const glm::vec3 at = foods.front()->GetTransform().Position();
+    const glm::vec3 at = things.front()->GetTransform().Position();
     if (lookedAround_++ % 2 == 0) child.LookAt(at);
     else child.Frame(at, 0.25f, 65.0f);
     return Waiting("a clear view of the " + asked);
   }
 
-  std::string Progress(const engine::Component& component) const override {
-    const auto& level = static_cast<const game::LevelOneLogic&>(component);
-    return CountShown(level) + "|" + AskedFood(level) + "|" + std::to_string(found_.size());
+  std::string Progress(const engine::Component& level) const override {
+    return Counter(level) + "|" + Asked(level) + "|" + std::to_string(Found(level));
   }
 
-  std::string Summary(const engine::Component& component) const override {
-    const std::string count = CountShown(static_cast<const game::LevelOneLogic&>(component));
-    return (count.empty() ? "no" : count) + " foods found, " + std::to_string(wrongTaps_) + " wrong taps";
+  std::string Summary(const engine::Component& level) const override {
+    return std::to_string(Found(level)) + " " + Thing() + "s found, " + std::to_string(wrongTaps_) + " wrong taps";
+  }
+
+ protected:
+  // The control that starts the game, once the task has been told.
+  virtual engine::SceneObject* PlayControl(engine::Component& level) const = 0;
+  // The name of the thing the level asks for now, as it shows it; "" for none.
+  virtual std::string Asked(const engine::Component& level) const = 0;
+  // What the level shows that a right tap changes.
+  virtual std::string Counter(const engine::Component& level) const = 0;
+  // The names of every thing of the game.
+  virtual std::vector<std::string_view> Names() const = 0;
+  // Whether a name is asked only once (found, it is never asked again).
+  virtual bool AskedOnce() const = 0;
+  virtual std::string Thing() const = 0;  // "food"
+
+  static std::string TextShown(const engine::Text* text) {
+    return text != nullptr ? engine::ui::TextOf(text->Object()) : std::string();
   }
 
  private:
   struct Pending {
-    std::string tag;
+    std::string name;
     std::string countBefore;
   };
 
-  static std::string CountShown(const game::LevelOneLogic& level) {
-    const engine::Text* text = level.countDownText.Get();
-    return text != nullptr ? engine::ui::TextOf(text->Object()) : std::string();
+  // The right taps so far, the last one counted as soon as the level shows it (the game may
+  // be won before the child looks again).
+  int Found(const engine::Component& level) const {
+    return found_ + (pending_ && Counter(level) != pending_->countBefore ? 1 : 0);
   }
 
-  // The food whose pointer shows.
-  static std::string AskedFood(const game::LevelOneLogic& level) {
-    for (const auto& pointer : level.gamePointers) {
-      if (AutoplayChild::Shown(pointer.Get())) return pointer->Name();
-    }
-    return {};
-  }
-
-  // The pieces of `tag` still in the garden that a tap can hit: objects of that name with a
-  // collider, in the order the scene holds them.
-  std::vector<engine::SceneObject*> Foods(const std::string& tag) {
-    if (!indexed_) IndexFoods();
+  // The things of `name` still there that a tap can hit: objects of that name with a collider,
+  // in the order the scene holds them.
+  std::vector<engine::SceneObject*> Shown(const std::string& name) {
+    if (!indexed_) Index();
     std::vector<engine::SceneObject*> shown;
-    for (const auto& ref : foods_[tag]) {
-      if (engine::SceneObject* food = ref.Get(); AutoplayChild::Shown(food)) shown.push_back(food);
+    for (const auto& ref : things_[name]) {
+      if (engine::SceneObject* thing = ref.Get(); AutoplayChild::Shown(thing)) shown.push_back(thing);
     }
     return shown;
   }
 
-  void IndexFoods() {
+  void Index() {
     indexed_ = true;
-    const std::set<std::string_view> tags(game::LevelOneLogic::FoodTags().begin(), game::LevelOneLogic::FoodTags().end());
+    const std::vector<std::string_view> list = Names();
+    const std::set<std::string_view> names(list.begin(), list.end());
     for (const auto& object : engine::Engine::Get().AllObjects()) {
-      if (object->IsAsset() || object->IsDestroyed() || !tags.contains(object->Name())) continue;
+      if (object->IsAsset() || object->IsDestroyed() || !names.contains(object->Name())) continue;
       if (object->GetComponent<engine::Collider>() == nullptr) continue;
-      foods_[object->Name()].emplace_back(object.get());
+      things_[object->Name()].emplace_back(object.get());
     }
   }
 
-  bool TapSomeOtherFood(AutoplayChild& child, const std::string& asked) {
+  bool TapSomethingElse(AutoplayChild& child, const std::string& asked) {
     std::vector<std::string> others;
-    for (std::string_view tag : game::LevelOneLogic::FoodTags()) {
-      if (tag != asked && !Foods(std::string(tag)).empty()) others.emplace_back(tag);
+    for (std::string_view name : Names()) {
+      if (name != asked && !Shown(std::string(name)).empty()) others.emplace_back(name);
     }
     // From a random one on, the first the child can see.
     if (others.empty()) return false;
     const int start = child.Draw(0, static_cast<int>(others.size()));
     for (std::size_t i = 0; i < others.size(); ++i) {
-      const std::string& tag = others[(static_cast<std::size_t>(start) + i) % others.size()];
-      for (engine::SceneObject* food : Foods(tag)) {
-        if (child.Tap(*food, [&](const engine::SceneObject& hit) { return hit.Name() == tag; })) return true;
+      const std::string& name = others[(static_cast<std::size_t>(start) + i) % others.size()];
+      for (engine::SceneObject* thing : Shown(name)) {
+        if (child.Tap(*thing, [&](const engine::SceneObject& hit) { return hit.Name() == name; })) return true;
       }
     }
     return false;
   }
 
   bool indexed_ = false;
-  std::map<std::string, std::vector<engine::Ref<engine::SceneObject>>> foods_;
-  std::set<std::string> found_;
+  std::map<std::string, std::vector<engine::Ref<engine::SceneObject>>> things_;
+  std::set<std::string> done_;
+  int found_ = 0;
   std::optional<Pending> pending_;
   std::string lastAsked_;
   bool wrongTapDue_ = false;
   int wrongTaps_ = 0;
   int lookedAround_ = 0;
+};
+
+// ---- level one: ten foods ----
+
+// The girl asks for one food after another: its pointer shows over it, its name is typed and
+// spoken, and the counter of foods found goes up on a right tap.
+class LevelOnePlayer final : public FindTheAskedPlayer {
+ protected:
+  engine::SceneObject* PlayControl(engine::Component& level) const override { return Of(level).playGame.Get(); }
+  std::string Asked(const engine::Component& level) const override {
+    for (const auto& pointer : Of(level).gamePointers) {
+      if (AutoplayChild::Shown(pointer.Get())) return pointer->Name();
+    }
+    return {};
+  }
+  std::string Counter(const engine::Component& level) const override { return TextShown(Of(level).countDownText.Get()); }
+  std::vector<std::string_view> Names() const override {
+    return {game::LevelOneLogic::FoodTags().begin(), game::LevelOneLogic::FoodTags().end()};
+  }
+  bool AskedOnce() const override { return true; }
+  std::string Thing() const override { return "food"; }
+
+ private:
+  static const game::LevelOneLogic& Of(const engine::Component& level) {
+    return static_cast<const game::LevelOneLogic&>(level);
+  }
+};
+
+// ---- level two: seven bouquets ----
+
+// The colour panel shows the asked colour's flower and how many are still needed; a right tap
+// counts it down.
+class LevelTwoPlayer final : public FindTheAskedPlayer {
+ protected:
+  engine::SceneObject* PlayControl(engine::Component& level) const override { return Of(level).playGame.Get(); }
+  std::string Asked(const engine::Component& level) const override {
+    for (const auto& text : Of(level).flowerText) {
+      const engine::Text* counter = text.Get();
+      const engine::SceneObject* panel = counter ? counter->Object().Parent() : nullptr;
+      if (AutoplayChild::Shown(panel)) return panel->Name();
+    }
+    return {};
+  }
+  std::string Counter(const engine::Component& level) const override {
+    std::string counters;
+    for (const auto& text : Of(level).flowerText) counters += TextShown(text.Get()) + ",";
+    return counters;
+  }
+  std::vector<std::string_view> Names() const override {
+    return {game::LevelTwoLogic::kColours.begin(), game::LevelTwoLogic::kColours.end()};
+  }
+  bool AskedOnce() const override { return false; }
+  std::string Thing() const override { return "flower"; }
+
+ private:
+  static const game::LevelTwoLogic& Of(const engine::Component& level) {
+    return static_cast<const game::LevelTwoLogic&>(level);
+  }
 };
 
 // ---- the table ----
@@ -161,8 +232,9 @@ std::unique_ptr<LevelPlayer> Make() {
   return std::make_unique<Player>();
 }
 
-constexpr std::array<PlayerRow, 1> kPlayers = {{
+constexpr std::array<PlayerRow, 2> kPlayers = {{
     {"LevelOneLogic", &Make<LevelOnePlayer>},
+    {"LevelTwoLogic", &Make<LevelTwoPlayer>},
 }};
 
 }  // namespace
