@@ -50,7 +50,7 @@ bool MeshFile(const std::filesystem::path& file, const std::filesystem::path& ou
     }
     written.insert(part.name + ".mesh");
     total += mesh.Triangles();
-    parts += " " + part.name + " " + std::to_string(mesh.Triangles());
+    parts += (parts.empty() ? "" : ", ") + part.name + " " + std::to_string(mesh.Triangles());
   });
   if (!ok) return false;
   std::error_code code;
@@ -60,7 +60,7 @@ bool MeshFile(const std::filesystem::path& file, const std::filesystem::path& ou
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("shapes: %s: %d triangles in %zu parts (%s ) in %.1f s\n", model->name.c_str(), total,
+  std::printf("shapes: %s: %d triangles in %zu parts (%s) in %.1f s\n", model->name.c_str(), total,
               model->parts.size(), parts.c_str(), seconds);
   if (total > model->triangles) {
     std::fprintf(stderr, "shapes: %s: %d triangles, over the model's budget of %d (the parts' own budgets add up to more)\n",
