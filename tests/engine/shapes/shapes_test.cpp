@@ -1,5 +1,6 @@
 // The shape mesher (tools/shapes) and the mesh resources it makes for the engine.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -295,7 +296,7 @@ class MeshResources : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = std::filesystem::temp_directory_path() /
-            ("redhood-meshes-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("redhood-meshes-" + std::to_string(::getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(root_);
   }
   void TearDown() override {
