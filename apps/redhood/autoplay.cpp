@@ -38,13 +38,6 @@ constexpr float kTapRayLength = 9999.0f;
 // How long the hand takes to get most of the way to where it is led.
 constexpr double kHandSeconds = 0.3;
 
-bool Below(const engine::SceneObject* object, const engine::SceneObject& ancestor) {
-  for (; object != nullptr; object = object->Parent()) {
-    if (object == &ancestor) return true;
-  }
-  return false;
-}
-
 // The control (a button or a slider) that a press on `element` works, or nullptr.
 const engine::Component* ControlOf(const engine::SceneObject* element) {
   for (; element != nullptr; element = element->Parent()) {
@@ -80,6 +73,13 @@ double AutoplayChild::Now() const { return harness_.GetEngine().Time(); }
 
 bool AutoplayChild::Shown(const engine::SceneObject* object) {
   return object != nullptr && !object->IsDestroyed() && object->ActiveInHierarchy();
+}
+
+bool AutoplayChild::Within(const engine::SceneObject* object, const engine::SceneObject& ancestor) {
+  for (; object != nullptr; object = object->Parent()) {
+    if (object == &ancestor) return true;
+  }
+  return false;
 }
 
 bool AutoplayChild::HearsVoice() const {
@@ -361,7 +361,7 @@ class Driver {
       KeyMoment("win");
       if (child_.HearsVoice()) return Wait("the win narration to end");
       engine::SceneObject* next = harness_.Find("WinNextButton");
-      if (next != nullptr && Below(next, *win) && child_.Press(*next)) return true;
+      if (next != nullptr && AutoplayChild::Within(next, *win) && child_.Press(*next)) return true;
       return Wait("the win screen's next control");
     }
     if (row.ending == game::LevelEnding::ClosingSequence) {

@@ -41,6 +41,8 @@ class AutoplayChild {
   bool HearsVoice() const;
   // Whether `object` is shown (active in the scene).
   static bool Shown(const engine::SceneObject* object);
+  // Whether `object` is `ancestor` or lies below it.
+  static bool Within(const engine::SceneObject* object, const engine::SceneObject& ancestor);
   // The screen point at which a tap lands on `target` (one of its enabled colliders) as the
   // game's tap ray sees it: the ray through the point must hit an object that `accept` takes,
   // and no control of the UI may sit on the point. None when no such point is on screen.

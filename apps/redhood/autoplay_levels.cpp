@@ -14,6 +14,7 @@
 #include "engine/ui/ui.h"
 #include "game/levels/scene_one/level_one_logic.h"
 #include "game/levels/scene_two/level_two_logic.h"
+#include "game/levels/scene_three/level_three_logic.h"
 
 namespace redhood {
 
@@ -220,6 +221,91 @@ class LevelTwoPlayer final : public FindTheAskedPlayer {
   }
 };
 
+// ---- level three: the wolf knocks, the key under the rocks ----
+
+// First the pointer marks the wolf: the child is curious about a rock first (the try-elsewhere
+// message), then taps the wolf, who walks to the door and knocks; the dialogue follows. After
+// the task the child presses play and turns rocks over one after another, each once, until the
+// key shows, and taps the key.
+class LevelThreePlayer final : public LevelPlayer {
+ public:
+  PlayerMove Move(AutoplayChild& child, engine::Component& component) override {
+    auto& level = static_cast<game::LevelThreeLogic&>(component);
+    if (child.HearsVoice()) return Waiting("the voice to end");
+    engine::SceneObject* wolf = level.wolf.Get();
+    if (!wolfTapped_ && wolf != nullptr && AutoplayChild::Shown(level.wolfPointer.Get())) {
+      if (!peekedUnderARock_) {
+        peekedUnderARock_ = true;
+        if (TapARock(child, level)) return Acted("the try-elsewhere message to go");
+      }
+      const std::string tag = wolf->Tag();
+      if (child.Tap(*wolf, [&](const engine::SceneObject& hit) { return hit.Tag() == tag; })) {
+        wolfTapped_ = true;
+        return Acted("the wolf to knock");
+      }
+      return LookFor(child, *wolf, "the wolf");
+    }
+    if (engine::SceneObject* key = level.DoorKey.Get(); AutoplayChild::Shown(key)) {
+      if (child.Tap(*key, [&](const engine::SceneObject& hit) { return AutoplayChild::Within(&hit, *key); })) {
+        keyTaken_ = true;
+        return Acted("the outro");
+      }
+      return LookFor(child, *key, "the key");
+    }
+    if (engine::SceneObject* play = level.playGame.Get(); AutoplayChild::Shown(play)) {
+      if (child.Press(*play)) return Acted("the rocks to be turned over");
+    }
+    if (TapARock(child, level)) return Acted("the rock's answer");
+    return Waiting("a rock to turn over");
+  }
+
+  std::string Progress(const engine::Component& component) const override {
+    const auto& level = static_cast<const game::LevelThreeLogic&>(component);
+    return std::string(wolfTapped_ ? "knocked|" : "|") +
+           (AutoplayChild::Shown(level.DoorKey.Get()) ? "key|" : "|") + std::to_string(rocksTapped_);
+  }
+
+  std::string Summary(const engine::Component&) const override {
+    return std::to_string(rocksTapped_) + " rocks turned over, " + (keyTaken_ ? "the key found" : "no key");
+  }
+
+ private:
+  // A rock not turned over yet, from a random one on; each rock once.
+  bool TapARock(AutoplayChild& child, const game::LevelThreeLogic& level) {
+    std::vector<engine::SceneObject*> rocks;
+    for (const auto& ref : level.rocksList) {
+      engine::SceneObject* rock = ref.Get();
+      if (AutoplayChild::Shown(rock) && std::find(tried_.begin(), tried_.end(), rock) == tried_.end()) {
+        rocks.push_back(rock);
+      }
+    }
+    if (rocks.empty()) return false;
+    const int start = child.Draw(0, static_cast<int>(rocks.size()));
+    for (std::size_t i = 0; i < rocks.size(); ++i) {
+      engine::SceneObject* rock = rocks[(static_cast<std::size_t>(start) + i) % rocks.size()];
+      if (child.Tap(*rock, [&](const engine::SceneObject& hit) { return &hit == rock; })) {
+        // Before the wolf has knocked no rock hides the key: that rock may be tried again.
+        if (wolfTapped_) tried_.push_back(rock);
+        ++rocksTapped_;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  PlayerMove LookFor(AutoplayChild& child, const engine::SceneObject& thing, const std::string& what) {
+    if (!child.PhoneSettled()) return Waiting("the phone to turn towards " + what);
+    child.LookAt(thing.GetTransform().Position());
+    return Waiting("a clear view of " + what);
+  }
+
+  bool peekedUnderARock_ = false;
+  bool wolfTapped_ = false;
+  bool keyTaken_ = false;
+  int rocksTapped_ = 0;
+  std::vector<const engine::SceneObject*> tried_;
+};
+
 // ---- the table ----
 
 struct PlayerRow {
@@ -232,9 +318,10 @@ std::unique_ptr<LevelPlayer> Make() {
   return std::make_unique<Player>();
 }
 
-constexpr std::array<PlayerRow, 2> kPlayers = {{
+constexpr std::array<PlayerRow, 3> kPlayers = {{
     {"LevelOneLogic", &Make<LevelOnePlayer>},
     {"LevelTwoLogic", &Make<LevelTwoPlayer>},
+    {"LevelThreeLogic", &Make<LevelThreePlayer>},
 }};
 
 }  // namespace

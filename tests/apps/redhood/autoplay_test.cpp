@@ -1,7 +1,8 @@
-// The autoplay on level one's small kitchen garden (tests/content/levels/): it plays the scene
-// from the dialogue through the food game and the win screen into the next scene's intro, in
-// both languages, the same way for the same seed, and says where it is stuck when it cannot go
-// on. The real scenes are played through the game binary (tests/CMakeLists.txt).
+// The autoplay on the levels' small fixture scenes (tests/content/levels/): it plays level
+// one's kitchen garden from the dialogue through the food game and the win screen into the next
+// scene's intro, in both languages, the same way for the same seed, and says where it is stuck
+// when it cannot go on; and level three's house from the knock through the key game and the
+// outro. The real scenes are played through the game binary (tests/CMakeLists.txt).
 #include "apps/redhood/autoplay.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "game/register.h"
 #include "game/shell/level_progress_manager.h"
 #include "tests/game/dialogue/dialogue_fixture.h"
+#include "tests/game/levels/levels_fixture.h"
 
 namespace {
 
@@ -47,6 +49,11 @@ class AutoplayTest : public ::testing::Test {
         {"No", 0.3},    {"Win", 1.5},   {"Music", 2.0}, {"Ambient", 0.5},
     };
     for (const auto& [name, seconds] : clips) game::testing::WriteWav(folder / (name + ".wav"), seconds);
+    const auto shared = clipRoot_ / "resources" / "Audio" / "LevelsTest";
+    std::filesystem::create_directories(shared);
+    for (const auto& [name, seconds] : game::testing::LevelClipLengths()) {
+      game::testing::WriteWav(shared / (name + ".wav"), seconds);
+    }
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(clipRoot_); }
 
@@ -56,23 +63,24 @@ class AutoplayTest : public ::testing::Test {
     game::LevelProgressManager::NextLevel.reset();
   }
 
-  // Loads the kitchen garden as SceneOne, with each `from` of `edits` replaced by its `to`, and
-  // plays it by autoplay.
+  // Loads a fixture (the kitchen garden unless said) as the story scene it stands for, with each
+  // `from` of `edits` replaced by its `to`, and plays it by autoplay.
   Outcome Play(const std::string& language, std::uint64_t seed,
-           const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+               const std::vector<std::pair<std::string, std::string>>& edits = {},
+               const std::string& fixture = "LevelOneTest", const std::string& scene = "SceneOne") {
     engine::HarnessOptions options;
     options.seed = seed;
     options.extraContentRoots = {kFixtureRoot, clipRoot_};
     harness_.reset();
     harness_ = std::make_unique<engine::Harness>(options);
     engine::Localization::SetLanguageForRun(language);
-    std::ifstream in(kFixtureRoot / "scenes/LevelOneTest.yaml");
+    std::ifstream in(kFixtureRoot / "scenes" / (fixture + ".yaml"));
     std::stringstream text;
     text << in.rdbuf();
     std::string yaml = text.str();
-    Replace(yaml, "scene: LevelOneTest", "scene: SceneOne");
+    Replace(yaml, "scene: " + fixture, "scene: " + scene);
     for (const auto& [from, to] : edits) Replace(yaml, from, to);
-    EXPECT_TRUE(harness_->LoadSceneText(yaml, "LevelOneTest.yaml"));
+    EXPECT_TRUE(harness_->LoadSceneText(yaml, fixture + ".yaml"));
     redhood::AutoplaySettings settings;
     settings.seed = seed;
     std::ostringstream out;
@@ -110,6 +118,20 @@ TEST_F(AutoplayTest, PlaysTheKitchenGardenToTheNextScenesIntroInBothLanguages) {
     EXPECT_EQ(harness_->ActiveSceneName(), "LevelTransitionScene");
     EXPECT_EQ(game::LevelProgressManager::NextLevel, "SceneTwo");
     EXPECT_TRUE(run.err.empty()) << run.err;
+  }
+}
+
+TEST_F(AutoplayTest, PlaysTheHouseFromTheKnockThroughTheKeyGameAndTheOutro) {
+  for (const char* language : {"English", "Bulgarian"}) {
+    SCOPED_TRACE(language);
+    const Outcome run = Play(language, 5, {}, "LevelThreeTest", "SceneThree");
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    // A rock before the wolf, then each rock once until the key shows.
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("level played: SceneThree: [2-5] rocks turned over, the key found")))
+        << run.out;
+    EXPECT_NE(run.out.find("scene complete: SceneThree in"), std::string::npos) << run.out;
+    EXPECT_EQ(harness_->ActiveSceneName(), "LevelTransitionScene");
+    EXPECT_EQ(game::LevelProgressManager::NextLevel, "SceneFour");
   }
 }
 
