@@ -1,5 +1,6 @@
 // Reading shape files: every problem names the file and the line it is on.
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -216,6 +217,21 @@ Part ReadPart(const YAML::Node& node, float modelCell) {
   }
   if (part.name.empty()) Fail(node, "a part needs a name");
   if (part.shapes.empty()) Fail(node, "part '" + part.name + "' has no shapes");
+  // The grid the part is sampled on must fit in memory and in the build's time.
+  glm::vec3 low(1e9f), high(-1e9f);
+  for (const Shape& shape : part.shapes) {
+    low = glm::min(low, shape.boundsMin);
+    high = glm::max(high, shape.boundsMax);
+  }
+  const glm::dvec3 cells = glm::dvec3(high - low) / static_cast<double>(part.cell) + 5.0;
+  constexpr double kMostSamples = 64e6;
+  if (cells.x * cells.y * cells.z > kMostSamples) {
+    const double smallest = std::cbrt(static_cast<double>(high.x - low.x) * (high.y - low.y) * (high.z - low.z) / kMostSamples);
+    char text[160];
+    std::snprintf(text, sizeof text, "part '%s': a cell of %g makes too fine a grid for its size; use at least %.3g",
+                  part.name.c_str(), part.cell, smallest * 1.1);
+    Fail(node, text);
+  }
   return part;
 }
 

@@ -47,7 +47,9 @@
 // where either changes sharply and flattens where both are even.
 //
 // Depends on engine/camera (bounds, header), engine/graphics/mesh_format.h, GLM and yaml-cpp.
-// Errors name file and line: "content/shapes/Girl.yaml:12: unknown shape type 'sphear'".
+// Errors name file and line: "content/shapes/Girl.yaml:12: unknown shape type 'sphear'". A part
+// is sampled at most 64 million times: a cell too fine for the part's size is an error that
+// says the finest cell that fits.
 #pragma once
 
 #include <cstdint>

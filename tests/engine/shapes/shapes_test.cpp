@@ -278,6 +278,8 @@ TEST(ShapeFiles, ProblemsNameTheFileAndLine) {
        "  - name: A\n    shapes: [{type: sphere, center: [0, 0, 0], radius: 1}]\n",
        "Test.yaml:5: a second part named 'A'"},
       {"model: Other\nparts: []\n", "Test.yaml:1: model 'Other' in a file named 'Test.yaml'"},
+      {"model: Test\ncell: 0.0001\nparts:\n  - name: A\n    shapes: [{type: sphere, center: [0, 0, 0], radius: 1}]\n",
+       "Test.yaml:4: part 'A': a cell of 0.0001 makes too fine a grid"},
       {"model: Test\ncolour: 3\n", "Test.yaml:2: unknown key 'colour'"},
       {"model: Test\nparts:\n  - name: A\n    shapes: [{type: sphere, center: [0, 0, 0], radius: 1}\n",
        "Test.yaml:"},
