@@ -74,16 +74,7 @@ TEST(SceneTwoPlaythrough, LoadsCleanlyInBothLanguagesWithEveryPhraseVoiceFlowerA
       keys.push_back("SCENETWO_DIALOGUE_" + std::to_string(n));
       keys.push_back("DialogueLine" + std::to_string(n));
     }
-    for (const std::string& key : keys) {
-      ASSERT_NE(engine::Localization::FindPhrase(key), nullptr) << key;
-      if (key.starts_with("SCENETWO_")) {
-        const auto text = engine::Localization::GetText(key);
-        ASSERT_TRUE(text.has_value()) << key;
-        EXPECT_FALSE(text->empty()) << key;
-      } else {
-        EXPECT_NE(engine::Localization::GetAudioClip(key), nullptr) << key << ": its voice was not made or not found";
-      }
-    }
+    story_steps::ExpectPhrases(keys, "SCENETWO_");
     ASSERT_NE(dialogue->currentSpeaker.Get(), nullptr);
     EXPECT_EQ(dialogue->currentSpeaker->Tag(), "Wolf") << "the wolf greets her first";
     EXPECT_TRUE(dialogue->currentSpeaker->GetTransform().Find("DialogueMarker")->ActiveSelf());

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "engine/camera/camera.h"
 #include "engine/core/input.h"
 #include "engine/harness/harness.h"
+#include "engine/l10n/l10n.h"
 #include "engine/physics/physics.h"
 #include "game/ar/ar_capabilities.h"
 #include "game/ar/ar_object_placement_manager.h"
@@ -57,6 +60,21 @@ inline bool Tap(engine::Harness& harness, const engine::SceneObject& object) {
   if (!point) return false;
   harness.PressAt(*point);
   return true;
+}
+
+// Every key has a phrase in the current language: the texts (those starting with `textStem`) a
+// non-empty text, the others a voice that was made and found.
+inline void ExpectPhrases(const std::vector<std::string>& keys, const std::string& textStem) {
+  for (const std::string& key : keys) {
+    ASSERT_NE(engine::Localization::FindPhrase(key), nullptr) << key;
+    if (key.starts_with(textStem)) {
+      const auto text = engine::Localization::GetText(key);
+      ASSERT_TRUE(text.has_value()) << key;
+      EXPECT_FALSE(text->empty()) << key;
+    } else {
+      EXPECT_NE(engine::Localization::GetAudioClip(key), nullptr) << key << ": its voice was not made or not found";
+    }
+  }
 }
 
 }  // namespace story_steps
