@@ -22,6 +22,9 @@
 //   * SceneOneFrame / SceneOneOverhead: the same for the real SceneOne, its kitchen garden placed
 //     on the table as a child places it, the girl and her mother in front of the twenty foods.
 //     Goals: at most 150 draw calls, at most 1.3x the yardstick.
+//   * SceneTwoFrame / SceneThreeFrame: the real SceneTwo (the meadow, its twenty-eight flowers,
+//     the wolf and the girl) and SceneThree (Grandmother's garden, her cottage, the stones, the
+//     wolf) placed the same way. Goal: at most 150 draw calls.
 //   * ProcessStartToFirstFrame: the game itself, started as a process (SDL's offscreen video
 //     driver, no sound device), timed from just before it is started to its log line saying
 //     the first frame is on screen. Goal: at most 250 ms. Run with Mesa's shader cache (as every
@@ -230,12 +233,12 @@ const engine::VirtualRoom* RoomBehindScene() {
 }
 
 // Which frame a benchmark draws.
-enum class FrameScene { BuiltStory, PuzzleBox, SceneOne };
+enum class FrameScene { BuiltStory, PuzzleBox, SceneOne, SceneTwo, SceneThree };
 
-// SceneOne as a child starts it: the phone turned down over the table until the ring shows,
-// a tap on the ring, a second for the garden to settle.
-bool PlaceSceneOne(engine::Harness& harness) {
-  if (!harness.LoadScene("SceneOne")) return false;
+// A story scene as a child starts it: the phone turned down over the table until the ring shows,
+// a tap on the ring, a second for the diorama to settle.
+bool PlaceStoryScene(engine::Harness& harness, const char* scene) {
+  if (!harness.LoadScene(scene)) return false;
   harness.Step();
   engine::Camera* camera = engine::Camera::Main();
   if (camera == nullptr) return false;
@@ -266,8 +269,9 @@ struct FrameFixture {
     if (scene == FrameScene::PuzzleBox) {
       if (!harness.LoadScene("PuzzleBox")) return;
       harness.RunFor(3.0);
-    } else if (scene == FrameScene::SceneOne) {
-      if (!PlaceSceneOne(harness)) return;
+    } else if (scene == FrameScene::SceneOne || scene == FrameScene::SceneTwo || scene == FrameScene::SceneThree) {
+      const char* name = scene == FrameScene::SceneOne ? "SceneOne" : scene == FrameScene::SceneTwo ? "SceneTwo" : "SceneThree";
+      if (!PlaceStoryScene(harness, name)) return;
     } else {
       BuildStoryScene(harness);
     }
@@ -408,6 +412,12 @@ BENCHMARK(SceneOneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SceneOneOverhead(benchmark::State& state) { OverheadBenchmark(state, FrameScene::SceneOne); }
 BENCHMARK(SceneOneOverhead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SceneTwoFrame(benchmark::State& state) { DrawFrameBenchmark(state, FrameScene::SceneTwo); }
+BENCHMARK(SceneTwoFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SceneThreeFrame(benchmark::State& state) { DrawFrameBenchmark(state, FrameScene::SceneThree); }
+BENCHMARK(SceneThreeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef REDHOOD_GAME_BINARY
 extern "C" char** environ;
