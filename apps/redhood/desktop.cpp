@@ -168,6 +168,10 @@ int RunDesktop(const Options& options) {
     const double dt = std::min(std::chrono::duration<double>(frameStart - last).count(), kLongestFrameSeconds);
     last = frameStart;
     engine.Step(frame == 0 ? 0.0 : dt);
+    if (GameCannotGoOn(*harness)) {
+      exitCode = 1;
+      break;
+    }
     if (options.screenshot && frame + 1 == frameLimit) {
       if (!WriteScreenshot(*options.screenshot, size.x, size.y, engine::ReadFramebuffer(size.x, size.y))) exitCode = 1;
     }

@@ -29,11 +29,21 @@ engine::HarnessOptions HarnessOptionsFor(const Options& options) {
 bool StartGame(engine::Harness& harness, const Options& options) {
   game::RegisterGameComponents();
   game::ApplyOptions(options.language, options.arAvailability, options.arPlatform, options.config);
+  // A scene that cannot be loaded sends the child to the menu rather than leave the screen dead.
+  harness.GetEngine().Scenes().SetFallbackScene("MainMenu");
   const std::string scene = options.scene.value_or("SplashScreen");
   if (!harness.LoadScene(scene)) {
     std::fprintf(stderr, "redhood: cannot start in scene '%s'\n", scene.c_str());
     return false;
   }
+  return true;
+}
+
+bool GameCannotGoOn(engine::Harness& harness) {
+  const auto& broken = harness.GetEngine().Scenes().Unrecoverable();
+  if (!broken) return false;
+  std::fprintf(stderr, "redhood: the scene '%s' cannot be loaded, and the menu cannot be reached; stopping\n",
+               broken->c_str());
   return true;
 }
 

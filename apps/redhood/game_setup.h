@@ -17,6 +17,10 @@ int FinishHeadless(engine::Harness& harness, const Options& options);
 // Draws the current frame offscreen into a PNG file (headless runs prepared for pictures);
 // false when this build or machine has no offscreen frames.
 bool WriteHeadlessFrame(const std::string& file);
+// When a scene could not be loaded and there was no scene to go to instead (the menu itself is
+// broken): says so and returns true; the run should end with exit code 1 rather than sit on a
+// dead screen.
+bool GameCannotGoOn(engine::Harness& harness);
 // Plays the story to its end as a child would, printing what happens. Returns the exit code.
 int Autoplay(engine::Harness& harness, const Options& options);
 

@@ -55,6 +55,7 @@ int RunHeadless(const redhood::Options& options) {
   if (!redhood::StartGame(harness, options)) return 1;
   if (options.script) {
     const int scriptResult = RunScript(harness, *options.script);
+    if (redhood::GameCannotGoOn(harness)) return 1;
     const int finishResult = redhood::FinishHeadless(harness, options);
     return scriptResult != 0 ? scriptResult : finishResult;
   }
@@ -65,6 +66,7 @@ int RunHeadless(const redhood::Options& options) {
   auto next = std::chrono::steady_clock::now();
   for (long long frame = 0; !frameLimit || frame < *frameLimit; ++frame) {
     harness.Step();
+    if (redhood::GameCannotGoOn(harness)) return 1;
     if (!frameLimit) {
       next += kFrame;
       std::this_thread::sleep_until(next);

@@ -69,6 +69,27 @@ std::shared_ptr<void> LoadTextureResource(std::string_view path) {
   return LoadTextureFile(file->string(), std::string(path));
 }
 
+// What a scene shows for a picture that is missing or cannot be read: a magenta and white
+// checkerboard of 8 by 8 squares, which no real picture looks like, so the fault is seen.
+std::shared_ptr<void> MakeStandInTexture(std::string_view path) {
+  auto texture = std::make_shared<Texture>();
+  texture->path = std::string(path);
+  texture->width = 64;
+  texture->height = 64;
+  texture->pixels.resize(64 * 64 * 4);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const bool magenta = ((x / 8) + (y / 8)) % 2 == 0;
+      std::uint8_t* pixel = texture->pixels.data() + (static_cast<std::size_t>(y) * 64 + x) * 4;
+      pixel[0] = 255;
+      pixel[1] = magenta ? 0 : 255;
+      pixel[2] = 255;
+      pixel[3] = 255;
+    }
+  }
+  return texture;
+}
+
 }  // namespace
 
 // ---- materials ----
@@ -422,6 +443,7 @@ void InstallGraphics(Engine&) {
   Registry::Register<SpriteRenderer>("SpriteRenderer");
   Registry::Register<Light>("Light");
   Registry::RegisterResourceLoader(std::type_index(typeid(Texture)), "texture", LoadTextureResource);
+  Resources::RegisterStandIn(std::type_index(typeid(Texture)), MakeStandInTexture);
   Registry::RegisterResourceLoader(std::type_index(typeid(Mesh)), "mesh", LoadMeshResource);
 }
 

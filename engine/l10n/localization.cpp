@@ -244,7 +244,7 @@ std::optional<std::string> Localization::GetImagePath(std::string_view key) {
 
 std::shared_ptr<Sprite> Localization::GetSprite(std::string_view key) {
   const auto path = GetImagePath(key);
-  return path ? Resources::Load<Sprite>(*path) : nullptr;
+  return path ? Resources::LoadOrStandIn<Sprite>(*path) : nullptr;
 }
 
 void Localization::ReapplyAll() {

@@ -32,6 +32,8 @@ class SceneBuilder : public FieldContext {
       Component* component = static_cast<Component*>(HandleTable::Resolve(pending.component));
       if (component == nullptr) continue;
       std::string error;
+      fieldFile_ = pending.file;
+      fieldLine_ = pending.value->line;
       if (!pending.field->set(*component, *pending.value, *this, error)) {
         Fail(*pending.file, pending.value->line,
              "field '" + pending.field->name + "' of " + pending.typeName + ": " + error);
@@ -87,7 +89,17 @@ class SceneBuilder : public FieldContext {
   }
 
   std::shared_ptr<void> LoadResource(std::type_index type, std::string_view path) override {
-    return Resources::LoadUntyped(type, path);
+    if (auto loaded = Resources::LoadUntyped(type, path)) return loaded;
+    // A missing or unreadable picture does not keep the scene from loading: it is drawn as a
+    // stand-in, and the fault is reported where the scene names it.
+    auto standIn = Resources::StandIn(type, path);
+    if (standIn && fieldFile_ != nullptr) {
+      // Reported as an error, but not a failure: the scene still loads.
+      const std::string typeName = Registry::ResourceTypeName(type);
+      Log::Error("scene: {}:{}: no usable {} '{}' (see above); drawing a stand-in for the {} '{}'", *fieldFile_,
+                 fieldLine_, typeName, path, typeName, path);
+    }
+    return standIn;
   }
 
  private:
@@ -305,6 +317,8 @@ class SceneBuilder : public FieldContext {
         continue;
       }
       std::string error;
+      fieldFile_ = &file;
+      fieldLine_ = value.line;
       if (!field->set(*raw, value, *this, error)) {
         Fail(file, value.line, "field '" + key + "' of " + info->name + ": " + error);
       }
@@ -317,6 +331,8 @@ class SceneBuilder : public FieldContext {
   std::vector<PendingField> references_;
   std::vector<std::shared_ptr<Template>> templates_;
   std::vector<std::string> templateChain_;  // the templates being placed, outermost first
+  const std::string* fieldFile_ = nullptr;  // where the field being set is written
+  int fieldLine_ = 0;
   bool ok_ = true;
 };
 

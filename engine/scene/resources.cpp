@@ -66,4 +66,28 @@ std::shared_ptr<void> Resources::LoadUntyped(std::type_index type, std::string_v
 
 void Resources::Clear() { Cache().clear(); }
 
+namespace {
+
+std::map<std::type_index, Resources::StandInMaker>& StandInMakers() {
+  static std::map<std::type_index, Resources::StandInMaker> makers;
+  return makers;
+}
+
+}  // namespace
+
+void Resources::RegisterStandIn(std::type_index type, StandInMaker make) { StandInMakers()[type] = std::move(make); }
+
+std::shared_ptr<void> Resources::StandIn(std::type_index type, std::string_view path) {
+  const auto maker = StandInMakers().find(type);
+  return maker == StandInMakers().end() ? nullptr : maker->second(path);
+}
+
+std::shared_ptr<void> Resources::LoadOrStandIn(std::type_index type, std::string_view path) {
+  if (auto loaded = LoadUntyped(type, path)) return loaded;
+  auto standIn = StandIn(type, path);
+  // The loader has said why; this says what the player sees instead.
+  if (standIn) Log::Warning("resources: drawing a stand-in for the {} '{}'", Registry::ResourceTypeName(type), path);
+  return standIn;
+}
+
 }  // namespace engine

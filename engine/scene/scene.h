@@ -82,6 +82,21 @@ class Resources {
   static std::shared_ptr<void> LoadUntyped(std::type_index type, std::string_view path);
   // Drops the cache (template assets included); tests call it between cases.
   static void Clear();
+
+  // A resource type may name a stand-in for a resource that is missing or cannot be read (a
+  // texture: a conspicuous checkerboard), so a scene that names it still loads and the fault
+  // shows. `make` gets the path asked for.
+  using StandInMaker = std::function<std::shared_ptr<void>(std::string_view path)>;
+  static void RegisterStandIn(std::type_index type, StandInMaker make);
+  // The stand-in for `path` when the type has one; null otherwise.
+  static std::shared_ptr<void> StandIn(std::type_index type, std::string_view path);
+  // The resource at `path`, or its type's stand-in (logged) when it cannot be loaded and the
+  // type has one; null otherwise. Scene fields load their resources like this too.
+  static std::shared_ptr<void> LoadOrStandIn(std::type_index type, std::string_view path);
+  template <class R>
+  static std::shared_ptr<R> LoadOrStandIn(std::string_view path) {
+    return std::static_pointer_cast<R>(LoadOrStandIn(std::type_index(typeid(R)), path));
+  }
 };
 
 // A template: a reusable tree of objects built into a scene at a pose.
@@ -157,9 +172,18 @@ class SceneManager {
   void EndOfFrame();
   bool SwitchPending() const { return pendingName_.has_value(); }
 
+  // The scene to go to when a scene asked for by LoadScene or LoadSceneAsync cannot be loaded
+  // (the game's menu), so that a broken scene never leaves the game on a dead screen.
+  void SetFallbackScene(std::string name) { fallbackScene_ = std::move(name); }
+  // The scene that could not be loaded when there was nowhere to go instead (no fallback, or
+  // the fallback itself failed): the game cannot go on and should end with an error. None
+  // while all is well.
+  const std::optional<std::string>& Unrecoverable() const { return unrecoverable_; }
+
  private:
   void AdvanceAsync();
   bool Activate(const SceneDefinition& definition);
+  void LoadFailed(const std::string& name);
 
   Engine& engine_;
   SceneInfo active_;
@@ -169,6 +193,8 @@ class SceneManager {
   std::vector<std::shared_ptr<SceneLoadOperation>> async_;
   std::vector<std::pair<std::uint64_t, SceneLoadedListener>> listeners_;
   std::uint64_t nextToken_ = 1;
+  std::optional<std::string> fallbackScene_;
+  std::optional<std::string> unrecoverable_;
 };
 
 // Builds the objects of a definition into `scene`, under `parent`; returns the roots. Sets

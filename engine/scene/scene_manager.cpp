@@ -78,6 +78,7 @@ void SceneManager::AdvanceAsync() {
       if (!operation->definition_) {
         operation->failed_ = true;
         async_.erase(async_.begin());
+        LoadFailed(operation->sceneName_);
         return;
       }
       if (operation->definition_->name.empty()) operation->definition_->name = operation->sceneName_;
@@ -93,6 +94,7 @@ void SceneManager::AdvanceAsync() {
         operation->done_ = true;
       } else {
         operation->failed_ = true;
+        LoadFailed(operation->sceneName_);
       }
       return;
   }
@@ -102,10 +104,20 @@ void SceneManager::EndOfFrame() {
   if (pendingName_) {
     std::string name = std::move(*pendingName_);
     pendingName_.reset();
-    LoadSceneNow(std::move(name));
+    if (!LoadSceneNow(name)) LoadFailed(name);
     return;
   }
   AdvanceAsync();
+}
+
+void SceneManager::LoadFailed(const std::string& name) {
+  if (fallbackScene_ && name != *fallbackScene_ && SceneExists(*fallbackScene_)) {
+    Log::Error("scene: '{}' cannot be loaded; going to '{}' instead", name, *fallbackScene_);
+    pendingName_ = *fallbackScene_;
+    return;
+  }
+  Log::Error("scene: '{}' cannot be loaded, and there is no scene to go to instead", name);
+  unrecoverable_ = name;
 }
 
 bool SceneManager::Activate(const SceneDefinition& definition) {

@@ -10,6 +10,8 @@
 #include "apps/redhood/script_expectations.h"
 #include "engine/harness/harness.h"
 #include "engine/harness/script.h"
+#include "engine/graphics/graphics.h"
+#include "engine/platform/fake_platform.h"
 #include "engine/storage/storage.h"
 #include "engine/ui/ui.h"
 #include "game/register.h"
@@ -139,6 +141,34 @@ TEST(ShellPlaythrough, DevelopmentBuildsMayEnterAnySceneAndOnlyThatSceneIsUnlock
   EXPECT_EQ(engine::Settings::GetInt("SceneThree"), 1);
   EXPECT_EQ(engine::Settings::GetInt("SceneOne"), 0);
   EXPECT_EQ(engine::Settings::GetInt("SceneTwo"), 0);
+}
+
+TEST(ShellPlaythrough, AnUndecodableMenuPictureIsDrawnAsAStandInAndTheSplashStillReachesTheMenu) {
+  // An empty file where the menu's background picture should be.
+  engine::TemporaryFolder broken;
+  std::filesystem::create_directories(broken / "resources" / "Textures" / "Shell");
+  engine::WriteTextFile(broken / "resources" / "Textures" / "Shell" / "MenuBackground.png", "");
+  engine::Resources::Clear();  // earlier cases may have the real picture cached
+  game::RegisterGameComponents();
+  LevelProgressManager::NextLevel.reset();
+  engine::HarnessOptions options;
+  options.extraContentRoots = {broken.Path(), StoryStandIns()};
+  engine::LogCapture capture;
+  {
+    engine::Harness harness(options);
+    ASSERT_TRUE(harness.LoadScene("SplashScreen"));
+    EXPECT_TRUE(harness.RunUntilScene("MainMenu", 20.0)) << capture.Joined();
+    auto* background = harness.FindComponent<engine::Image>("Background");
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(background->sprite, nullptr) << "drawn as a stand-in, not left out";
+    EXPECT_EQ(background->sprite->path, "Textures/Shell/MenuBackground");
+    EXPECT_EQ(background->sprite->Pixel(0, 0), glm::u8vec4(255, 0, 255, 255)) << "the magenta checkerboard";
+  }
+  EXPECT_TRUE(capture.Contains("cannot read texture 'Textures/Shell/MenuBackground'", engine::LogLevel::Error))
+      << capture.Joined();
+  EXPECT_TRUE(capture.Contains("drawing a stand-in for the texture 'Textures/Shell/MenuBackground'",
+                               engine::LogLevel::Warning));
+  engine::Resources::Clear();
 }
 
 TEST(ShellPlaythrough, TheMenuScriptPlays) {

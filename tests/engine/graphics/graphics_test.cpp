@@ -134,17 +134,18 @@ TEST_F(GraphicsContent, BadMaterialsNameTheFileAndLine) {
   struct Case {
     const char* material;
     const char* says;
+    bool loads;  // a missing picture is drawn as a stand-in: reported, and the scene still loads
   };
   const Case cases[] = {
-      {"{colour: [1, 0, 0]}", "unknown material key 'colour'"},
-      {"{texture: Textures/Nowhere}", "Textures/Nowhere"},
-      {"{color: [1, 0]}", "color"},
+      {"{colour: [1, 0, 0]}", "unknown material key 'colour'", false},
+      {"{texture: Textures/Nowhere}", "Textures/Nowhere", true},
+      {"{color: [1, 0]}", "color", false},
   };
   for (const Case& c : cases) {
     engine::LogCapture capture;
     const std::string scene = std::string("scene: Bad\nobjects:\n  - name: Box\n    components:\n") +
                               "      - type: MeshRenderer\n        materials:\n          - " + c.material + "\n";
-    EXPECT_FALSE(harness.LoadSceneText(scene, "bad.yaml"));
+    EXPECT_EQ(harness.LoadSceneText(scene, "bad.yaml"), c.loads) << c.material;
     EXPECT_TRUE(capture.Contains("bad.yaml:7", engine::LogLevel::Error)) << capture.Joined();
     EXPECT_TRUE(capture.Contains(c.says, engine::LogLevel::Error)) << capture.Joined();
   }

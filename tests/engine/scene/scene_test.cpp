@@ -213,6 +213,43 @@ TEST(SceneFile, AFailedLoadKeepsTheCurrentScene) {
   EXPECT_FALSE(harness.GetEngine().Scenes().LoadScene("../CoreSecond"));
 }
 
+TEST(SceneManager, ASceneThatCannotBeLoadedGoesToTheFallbackOrSaysTheGameCannotGoOn) {
+  {
+    Harness harness(Options());
+    auto& scenes = harness.GetEngine().Scenes();
+    scenes.SetFallbackScene("CoreSecond");
+    ASSERT_TRUE(harness.LoadScene("CoreFirst"));
+    LogCapture capture;
+    ASSERT_TRUE(scenes.LoadScene("CoreBroken"));
+    harness.Step(2);
+    EXPECT_EQ(harness.ActiveSceneName(), "CoreSecond");
+    EXPECT_TRUE(capture.Contains("scene: 'CoreBroken' cannot be loaded; going to 'CoreSecond' instead",
+                                 engine::LogLevel::Error))
+        << capture.Joined();
+    EXPECT_FALSE(scenes.Unrecoverable());
+
+    // The same through a background load.
+    ASSERT_TRUE(harness.LoadScene("CoreFirst"));
+    auto operation = scenes.LoadSceneAsync("CoreBroken");
+    harness.Step(5);
+    EXPECT_TRUE(operation->Failed());
+    EXPECT_EQ(harness.ActiveSceneName(), "CoreSecond");
+  }
+  for (const char* fallback : {"", "CoreBroken"}) {
+    Harness harness(Options());
+    auto& scenes = harness.GetEngine().Scenes();
+    if (*fallback != '\0') scenes.SetFallbackScene(fallback);
+    ASSERT_TRUE(harness.LoadScene("CoreFirst"));
+    LogCapture capture;
+    scenes.LoadScene("CoreBroken");
+    harness.Step(2);
+    EXPECT_EQ(scenes.Unrecoverable(), "CoreBroken") << fallback;
+    EXPECT_TRUE(capture.Contains("'CoreBroken' cannot be loaded, and there is no scene to go to instead",
+                                 engine::LogLevel::Error))
+        << capture.Joined();
+  }
+}
+
 TEST(Lookup, MatchesTheWholeExactNameActiveOrNotAndSkipsHideFlagsEightAndSixtyOne) {
   Harness harness(Options());
   ASSERT_TRUE(harness.LoadScene("CoreFirst"));
