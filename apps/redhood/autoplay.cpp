@@ -84,7 +84,7 @@ bool AutoplayChild::Within(const engine::SceneObject* object, const engine::Scen
 
 bool AutoplayChild::HearsVoice() const {
   const engine::Camera* camera = engine::Camera::Main();
-  return Speaks(harness_.Find("CameraTracker")) || (camera != nullptr && Speaks(&camera->Object()));
+  return Speaks(Named("CameraTracker")) || (camera != nullptr && Speaks(&camera->Object()));
 }
 
 std::optional<glm::vec2> AutoplayChild::TapPointOn(const engine::SceneObject& target, const HitTest& accept) const {
@@ -130,11 +130,17 @@ std::optional<glm::vec2> AutoplayChild::PressPointOf(const engine::SceneObject& 
   return point;
 }
 
+engine::SceneObject* AutoplayChild::Named(std::string_view name) const {
+  const auto known = named_.find(name);
+  if (known != named_.end() && known->second.Get() != nullptr) return known->second.Get();
+  engine::SceneObject* object = harness_.Find(name);
+  if (object != nullptr) named_[std::string(name)] = engine::Ref<engine::SceneObject>(object);
+  return object;
+}
+
 engine::SceneObject* AutoplayChild::FindShown(std::string_view name) const {
-  for (const auto& object : harness_.GetEngine().AllObjects()) {
-    if (object->Name() == name && !object->IsAsset() && Shown(object.get())) return object.get();
-  }
-  return nullptr;
+  engine::SceneObject* object = Named(name);
+  return Shown(object) ? object : nullptr;
 }
 
 bool AutoplayChild::TapAt(glm::vec2 point, bool onControl) {
@@ -282,6 +288,11 @@ class Driver {
     aimedAtFloor_ = false;
     summary_.clear();
     levelMoves_ = 0;
+    dialogue_ = {};
+    arManager_ = {};
+    placement_ = {};
+    markerLoader_ = {};
+    child_.ForgetScene();
     child_.RestHand();
     out_ << "scene reached: " << scene << " at " << Seconds(Now()) << " s of game time" << std::endl;
     KeyMoment("start");
@@ -360,7 +371,7 @@ class Driver {
     if (engine::SceneObject* win = child_.FindShown("GameWin")) {
       KeyMoment("win");
       if (child_.HearsVoice()) return Wait("the win narration to end");
-      engine::SceneObject* next = harness_.Find("WinNextButton");
+      engine::SceneObject* next = child_.Named("WinNextButton");
       if (next != nullptr && AutoplayChild::Within(next, *win) && child_.Press(*next)) return true;
       return Wait("the win screen's next control");
     }
@@ -383,7 +394,7 @@ class Driver {
       KeyMoment("outro");
       return Wait("the outro to end");
     }
-    game::DialogueSystem* dialogue = harness_.GetEngine().FindObjectOfType<game::DialogueSystem>(true);
+    game::DialogueSystem* dialogue = Dialogue();
     if (dialogue == nullptr) return Wait("a dialogue in " + scene_);
     if (engine::Component* level = LevelOf(*dialogue); level != nullptr && level->Enabled() && player_) {
       // The game's picture once it is under way (a prompt and its pointer shown).
@@ -399,6 +410,16 @@ class Driver {
     }
     return Wait("the level to start");
   }
+
+  // A component of the scene by its type, looked up until found and then remembered.
+  template <class T>
+  T* Found(engine::Ref<T>& ref) const {
+    if (ref.Get() == nullptr) {
+      if (T* found = harness_.GetEngine().FindObjectOfType<T>(true)) ref = engine::Ref<T>(found);
+    }
+    return ref.Get();
+  }
+  game::DialogueSystem* Dialogue() const { return Found(dialogue_); }
 
   engine::Component* LevelOf(game::DialogueSystem& dialogue) {
     if (level_ == nullptr && !dialogue.levelLogicScriptName.empty()) {
@@ -445,20 +466,20 @@ class Driver {
 
   ARPlatforms Platform() const {
     const game::ARCapabilities* capabilities = game::ARCapabilities::Instance();
-    if (harness_.GetEngine().FindObjectOfType<game::ARManager>() == nullptr || capabilities == nullptr) {
+    if (Found(arManager_) == nullptr || capabilities == nullptr) {
       return ARPlatforms::NONE;
     }
     return capabilities->ARPlatform();
   }
 
   game::VuforiaManagerLoader* MarkerLoader() const {
-    return harness_.GetEngine().FindObjectOfType<game::VuforiaManagerLoader>();
+    return Found(markerLoader_);
   }
 
   bool Placed() {
     switch (Platform()) {
       case ARPlatforms::AR_FOUNDATION: {
-        const auto* placement = harness_.GetEngine().FindObjectOfType<game::ARObjectPlacementManager>();
+        const auto* placement = Found(placement_);
         return placement == nullptr || placement->ObjectPlaced();
       }
       case ARPlatforms::VUFORIA: {
@@ -493,7 +514,7 @@ class Driver {
     if (!child_.PhoneSettled()) return Wait("the phone to point at the floor");
     switch (Platform()) {
       case ARPlatforms::AR_FOUNDATION: {
-        const auto* placement = harness_.GetEngine().FindObjectOfType<game::ARObjectPlacementManager>();
+        const auto* placement = Found(placement_);
         const engine::SceneObject* indicator = placement ? placement->PlacementIndicator.Get() : nullptr;
         if (AutoplayChild::Shown(indicator) &&
             child_.Tap(*indicator, [](const engine::SceneObject& hit) { return hit.CompareTag("VirtualMarker"); })) {
@@ -531,7 +552,7 @@ class Driver {
 
   // Brings the whole diorama into view: its tappable things within the frame.
   void FrameDiorama() {
-    const engine::SceneObject* root = harness_.Find("GameObjects");
+    const engine::SceneObject* root = child_.Named("GameObjects");
     if (root == nullptr) return;
     std::vector<glm::vec3> points;
     for (const engine::Collider* collider : root->GetComponentsInChildren<engine::Collider>()) {
@@ -554,7 +575,7 @@ class Driver {
     std::string progress = scene_;
     if (IsStoryScene(scene_)) {
       progress += Placed() ? "|placed" : "|aiming";
-      if (auto* dialogue = harness_.GetEngine().FindObjectOfType<game::DialogueSystem>(true)) {
+      if (auto* dialogue = Dialogue()) {
         progress += "|" + std::to_string(dialogue->lineNumber) + (dialogue->Enabled() ? "d" : "");
         if (engine::Component* level = LevelOf(*dialogue); level != nullptr && player_) {
           progress += level->Enabled() ? "|level:" : "|";
@@ -568,7 +589,7 @@ class Driver {
       }
     } else {
       for (const char* shown : {"SkipAndRepeatButtons", "StartStoryButton"}) {
-        if (const engine::SceneObject* object = harness_.Find(shown); AutoplayChild::Shown(object)) {
+        if (child_.FindShown(shown) != nullptr) {
           progress += std::string("|") + shown;
         }
       }
@@ -645,6 +666,10 @@ class Driver {
   std::vector<std::string> keyMoments_;
   std::string summary_;
   int levelMoves_ = 0;
+  mutable engine::Ref<game::DialogueSystem> dialogue_;
+  mutable engine::Ref<game::ARManager> arManager_;
+  mutable engine::Ref<game::ARObjectPlacementManager> placement_;
+  mutable engine::Ref<game::VuforiaManagerLoader> markerLoader_;
   // Progress and pictures:
   std::string lastProgress_;
   double lastProgressAt_ = 0.0;

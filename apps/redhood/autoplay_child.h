@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -50,8 +51,12 @@ class AutoplayChild {
   std::optional<glm::vec2> TapPointOn(const engine::SceneObject& target, const HitTest& accept) const;
   // Whether `button` can be pressed now: shown, interactable, and on top at its centre.
   std::optional<glm::vec2> PressPointOf(const engine::SceneObject& button) const;
-  // The first shown object of that name in the scene (a control, a panel), or nullptr.
+  // The object of that name (by the scene lookup), or nullptr; remembered for the scene.
+  engine::SceneObject* Named(std::string_view name) const;
+  // The object of that name when it is shown (a control, a panel), or nullptr.
   engine::SceneObject* FindShown(std::string_view name) const;
+  // Forgets what was looked up (a new scene).
+  void ForgetScene() { named_.clear(); }
 
   // ---- doing ----
 
@@ -90,6 +95,7 @@ class AutoplayChild {
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   };
   std::optional<HandTarget> hand_;
+  mutable std::map<std::string, engine::Ref<engine::SceneObject>, std::less<>> named_;
   const void* handCamera_ = nullptr;  // the camera the hand holds; another one rests the hand
 };
 
