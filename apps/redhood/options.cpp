@@ -44,7 +44,8 @@ std::string UsageText() {
   --seconds S              stop after S seconds of frames
   --scene NAME             start in scene NAME instead of SplashScreen
   --script FILE            play the steps of a scenario file (with --headless)
-  --autoplay               play the story to its end as a child would (with --headless)
+  --autoplay               play as a child would (with --headless): the story from the
+                           splash, or with --scene the one story scene
   --seed N                 seed the random generator, for a repeatable run
   --data-dir DIR           keep settings in DIR instead of $XDG_DATA_HOME/redhood
   --language NAME          English or Bulgarian (or en, bg), for this run
