@@ -26,6 +26,7 @@
 #include "game/dialogue/dialogue_system.h"
 #include "game/levels/scene_one/level_one_logic.h"
 #include "game/register.h"
+#include "tests/playthrough/story_steps.h"
 
 namespace {
 
@@ -34,28 +35,6 @@ constexpr const char* kDialogueObject = "SceneOneDialogue";
 std::unique_ptr<engine::Harness> StartHarness() {
   game::RegisterGameComponents();
   return std::make_unique<engine::Harness>();
-}
-
-// The back-end decided as the real start does, from a scene that runs before the story.
-void BootPlatformAR(engine::Harness& harness) {
-  ASSERT_TRUE(harness.LoadSceneText("scene: Boot\nobjects:\n  - name: ARBackEnd\n    components:\n"
-                                    "      - type: ARCapabilities\n        OverwriteARPlatform: AR_FOUNDATION\n",
-                                    "Boot.yaml"));
-  ASSERT_TRUE(harness.RunUntil([] { return game::ARCapabilities::Instance() && game::ARCapabilities::Instance()->Ready(); }, 5.0));
-}
-
-// Holds the phone over the table, finds it and taps the ring: the garden stands there.
-void PlaceOnTheTable(engine::Harness& harness) {
-  harness.Step();  // the placement's first frame puts the phone at the session's origin
-  engine::Camera* camera = engine::Camera::Main();
-  ASSERT_NE(camera, nullptr);
-  camera->GetTransform().SetPosition({0.0f, -0.2f, 0.55f});
-  camera->GetTransform().SetLocalEulerAngles({45.0f, 0.0f, 0.0f});
-  ASSERT_TRUE(harness.RunUntil([&] { return harness.Find("PlacementIndicator")->ActiveSelf(); }, 3.0));
-  harness.PressAt({engine::Screen::Width() * 0.5f, engine::Screen::Height() * 0.5f});
-  auto* placement = harness.FindComponent<game::ARObjectPlacementManager>("ARPlacement");
-  ASSERT_NE(placement, nullptr);
-  ASSERT_TRUE(placement->ObjectPlaced());
 }
 
 // The path from the scene's root ("GameObjects/KitchenGarden/..."): a food and its pointer share
@@ -98,18 +77,7 @@ TEST(SceneOnePlaythrough, LoadsCleanlyInBothLanguagesWithEveryPhraseVoiceAndPlac
     auto* dialogue = harness->FindComponent<game::DialogueSystem>(kDialogueObject);
     ASSERT_NE(dialogue, nullptr);
     EXPECT_EQ(dialogue->textList.size(), dialogue->dialogueAudioListBG.size()) << "every line is played by taps";
-    for (const std::string& key : SceneOneKeys(*dialogue)) {
-      const engine::Phrase* phrase = engine::Localization::FindPhrase(key);
-      ASSERT_NE(phrase, nullptr) << key;
-      const bool isText = key.starts_with("SCENEONE_");
-      if (isText) {
-        const auto text = engine::Localization::GetText(key);
-        ASSERT_TRUE(text.has_value()) << key;
-        EXPECT_FALSE(text->empty()) << key;
-      } else {
-        EXPECT_NE(engine::Localization::GetAudioClip(key), nullptr) << key << ": its voice was not made or not found";
-      }
-    }
+    story_steps::ExpectPhrases(SceneOneKeys(*dialogue), "SCENEONE_");
     // The girl's prompt names the food she asks for (the table's own words, in this language).
     const std::map<std::string, std::string> named = language == std::string("English")
         ? std::map<std::string, std::string>{{"SCENEONE_GAME_APPLES", "apple"}, {"SCENEONE_GAME_PUMPKIN", "pumpkin"}}
@@ -161,9 +129,9 @@ TEST(SceneOnePlaythrough, EveryFoodCanBeTappedFromThePhoneWhereverItsContainerLa
     engine::HarnessOptions options;
     options.seed = seed;
     engine::Harness harness(options);
-    BootPlatformAR(harness);
+    story_steps::BootPlatformAR(harness);
     ASSERT_TRUE(harness.LoadScene("SceneOne"));
-    PlaceOnTheTable(harness);
+    story_steps::PlaceOnTheTable(harness);
     harness.Step();
     auto* level = harness.FindComponent<game::LevelOneLogic>(kDialogueObject);
     ASSERT_NE(level, nullptr);
@@ -191,10 +159,10 @@ TEST(SceneOnePlaythrough, EveryFoodCanBeTappedFromThePhoneWhereverItsContainerLa
 void PlayAsAChild(const char* language) {
   auto harness = StartHarness();
   ASSERT_TRUE(engine::Localization::SetLanguageForRun(language));
-  BootPlatformAR(*harness);
+  story_steps::BootPlatformAR(*harness);
   engine::LogCapture log;
   ASSERT_TRUE(harness->LoadScene("SceneOne"));
-  PlaceOnTheTable(*harness);
+  story_steps::PlaceOnTheTable(*harness);
 
   auto* dialogue = harness->FindComponent<game::DialogueSystem>(kDialogueObject);
   auto* level = harness->FindComponent<game::LevelOneLogic>(kDialogueObject);
