@@ -46,6 +46,24 @@ engine::SceneObject* ChildNamed(engine::SceneObject* parent, std::string_view na
   return nullptr;
 }
 
+// Counts a line routine as playing for as long as it holds the guard: until its end step, or
+// until it is stopped and its frame goes. A dialogue system gone first is left alone.
+class LinePlaying {
+ public:
+  LinePlaying(DialogueSystem* dialogue, int& count) : dialogue_(dialogue), count_(&count) { ++*count_; }
+  LinePlaying(const LinePlaying&) = delete;
+  LinePlaying& operator=(const LinePlaying&) = delete;
+  ~LinePlaying() { Release(); }
+  void Release() {
+    if (count_ != nullptr && dialogue_.Get() != nullptr) --*count_;
+    count_ = nullptr;
+  }
+
+ private:
+  engine::Ref<DialogueSystem> dialogue_;
+  int* count_;
+};
+
 }  // namespace
 
 void DialogueSystem::Describe(engine::TypeBuilder<DialogueSystem>& type) {
@@ -118,6 +136,7 @@ void DialogueSystem::ExecuteDialogueLineMessage(std::string speakerAnimationName
 
 engine::Routine DialogueSystem::ExecuteDialogueLine(std::optional<std::string> speakerAnimationName) {
   // Start of the line.
+  LinePlaying playing(this, linesPlaying_);
   waitingForNextInteraction = false;
   if (engine::AudioSource* audio = cameraAudio.Get()) {
     if (auto* localized = audio->Object().GetComponent<engine::LocalizedAudio>()) {
@@ -183,6 +202,7 @@ engine::Routine DialogueSystem::ExecuteDialogueLine(std::optional<std::string> s
   SetBool(otherSpeakerAnimator, "Idle", true);
   SwitchPointerSprite(false);
   waitingForNextInteraction = true;
+  playing.Release();
   SwitchSpeaker();
   ++lineNumber;
   if (lineNumber == static_cast<std::int32_t>(dialogueAudioListBG.size())) EndDialogue();

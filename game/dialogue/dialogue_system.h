@@ -50,6 +50,12 @@ class DialogueSystem : public engine::Component {
   // True between lines, when a tap may start the next one.
   bool waitingForNextInteraction = true;
 
+  // Whether no line of this dialogue is playing, whoever started it: false from the start of a
+  // line until its end step has run (also in the frame after its voice has ended), true again
+  // once it ended or was stopped. Levels that play further lines wait for it, so that a line
+  // never starts over another.
+  bool IsBetweenLines() const { return linesPlaying_ == 0; }
+
   // Loads the lines of the scene that has just loaded (appending to `textList`).
   void OnLevelFinishedLoading(const engine::SceneInfo& scene, engine::LoadSceneMode mode);
 
@@ -89,6 +95,9 @@ class DialogueSystem : public engine::Component {
   void ExecuteDialogueLineMessage(std::string speakerAnimationName);
 
   std::uint64_t sceneLoadedToken_ = 0;
+  // The line routines now running, counted by a guard each one holds, so that a line stopped
+  // midway (a skip, a repeat) counts off too.
+  int linesPlaying_ = 0;
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "engine/core/registry.h"
 #include "game/levels/scene_one/level_one_logic.h"
+#include "game/levels/scene_six/level_six_logic.h"
 #include "game/levels/scene_three/level_three_logic.h"
 #include "game/levels/scene_two/level_two_logic.h"
 
@@ -11,6 +12,7 @@ void RegisterLevelsComponents() {
   engine::Registry::Register<LevelOneLogic>("LevelOneLogic");
   engine::Registry::Register<LevelTwoLogic>("LevelTwoLogic");
   engine::Registry::Register<LevelThreeLogic>("LevelThreeLogic");
+  engine::Registry::Register<LevelSixLogic>("LevelSixLogic");
 }
 
 }  // namespace game
