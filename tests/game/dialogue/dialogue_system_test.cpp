@@ -320,6 +320,26 @@ TEST_F(DialogueSystemTest, RepeatAndSkipLeaveALineALevelStartedOnItselfRunning) 
   EXPECT_TRUE(dialogue_->IsRoutineRunning(DialogueSystem::kLineRoutineName));
 }
 
+// Between lines means no line plays, whoever started it: a level's own line counts until its end
+// step (also in the frame after its voice), and a line stopped by the skip counts off at once.
+TEST_F(DialogueSystemTest, BetweenLinesOnlyOnceEveryLineHasEndedOrStopped) {
+  Load("SceneFour");
+  EXPECT_TRUE(dialogue_->IsBetweenLines());
+  Logic().StartRoutine(dialogue_->ExecuteDialogueLine("Talk"), "LevelLine");
+  EXPECT_FALSE(dialogue_->IsBetweenLines());
+  ASSERT_TRUE(H().RunUntil([&] { return !CameraAudio().IsPlaying(); }, 10.0));
+  EXPECT_FALSE(dialogue_->IsBetweenLines()) << "the voice has ended, its line not yet";
+  H().Step();
+  EXPECT_TRUE(dialogue_->IsBetweenLines());
+  EXPECT_EQ(dialogue_->lineNumber, 1);
+
+  ASSERT_TRUE(H().TapObject("GameObjects/" + CurrentSpeaker()));
+  EXPECT_FALSE(dialogue_->IsBetweenLines());
+  ASSERT_TRUE(H().PressButton("SkipButton"));
+  EXPECT_FALSE(dialogue_->waitingForNextInteraction);
+  EXPECT_TRUE(dialogue_->IsBetweenLines()) << "the stopped line plays no more";
+}
+
 TEST_F(DialogueSystemTest, SkipInTheMiddleOfALineLeavesTheVoicePlaying) {
   Load("SceneFour");
   ASSERT_TRUE(H().TapObject("GameObjects/Wolf"));
