@@ -147,9 +147,22 @@ void LevelSixLogic::AcceptTap() {
     EnableLookAt(LittleRedRidingHood);
   }
   if (k == TAPS) {
+    StartRoutine(HideMarkersAfterLastLine(), "HideMarkersAfterLastLine");
     InGameUIController::OnLevelComplete();
     SetEnabled(false);
   }
+}
+
+engine::Routine LevelSixLogic::HideMarkersAfterLastLine() {
+  // The end of the last line hands the turn to the hunter and shows his tap-me marker, though
+  // nothing is left to tap: the closing would only hide it seconds later.
+  for (;;) {
+    const DialogueSystem* dialogue = dialogueSystem.Get();
+    if (dialogue == nullptr || dialogue->IsBetweenLines()) break;
+    co_await engine::EndOfFrame{};
+  }
+  levels::SetVisible(MarkerOf(Hunter), false);
+  levels::SetVisible(MarkerOf(LittleRedRidingHood), false);
 }
 
 engine::Routine LevelSixLogic::ResetDialogueSpeaker() {

@@ -4,8 +4,9 @@
 // each tap plays the next line of the scene's dialogue through the dialogue system, the first
 // with the speaker's "Gesture", the others with "Talk". The girl's speech marker keeps showing
 // over the hunter's turns, since she is the one to tap; after the third tap the grandmother and
-// the girl turn towards their look-at targets, and the fourth completes the level. The bar's
-// outro and closing sequence follow, leaving the dance button bound to Dance.
+// the girl turn towards their look-at targets, and the fourth completes the level (once its line
+// has ended no marker shows, for nothing is left to tap). The bar's outro and closing sequence
+// follow, leaving the dance button bound to Dance.
 //
 // A tap counts only while the game runs, no voice plays and the dialogue is between lines, so
 // no line ever starts over another (a tap in the frame between a voice's end and its line's
@@ -67,6 +68,8 @@ class LevelSixLogic : public engine::Component {
   void AcceptTap();
   // Keeps the girl's marker shown once the turn has passed to the hunter.
   engine::Routine ResetDialogueSpeaker();
+  // Once the last line has ended, no speech marker shows: nothing is left to tap.
+  engine::Routine HideMarkersAfterLastLine();
   void CheckContent() const;
 };
 

@@ -133,6 +133,9 @@ TEST_F(LevelSixTest, PlaythroughFromTheHandOverToTheDance) {
   EXPECT_FALSE(H().Find("RepeatButton")->GetComponent<engine::Button>()->interactable);
   WaitUntilReady();
   EXPECT_EQ(DialogueText(), "I will. Let us dance!");
+  H().Step();
+  EXPECT_FALSE(MarkerShown(kHunter)) << "nothing is left to tap";
+  EXPECT_FALSE(MarkerShown(kGirl));
   ASSERT_TRUE(H().TapObject(kGirl));
   ASSERT_TRUE(H().TapObject(kHunter));
   EXPECT_EQ(logic_->lineNumber, 4);
