@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
@@ -139,7 +140,12 @@ void LevelSixLogic::AcceptTap() {
   const std::int32_t k = ++lineNumber;
   if (LittleRedRidingHood.Get() != nullptr) currentGameObject = LittleRedRidingHood;
   if (DialogueSystem* dialogue = dialogueSystem.Get()) {
-    StartRoutine(dialogue->ExecuteDialogueLine(animation), DialogueSystem::kLineRoutineName);
+    // After a skip the turn may be the girl's when the hunter is tapped; a speaker without the
+    // named parameter talks with one of its own instead of standing still.
+    std::optional<std::string> named = animation;
+    const engine::Animator* speaker = AnimatorOf(dialogue->currentSpeaker);
+    if (speaker != nullptr && !speaker->HasParameter(animation)) named.reset();
+    StartRoutine(dialogue->ExecuteDialogueLine(std::move(named)), DialogueSystem::kLineRoutineName);
   }
   if (k == 2 || k == 3) StartRoutine(ResetDialogueSpeaker(), "ResetDialogueSpeaker");
   if (k == 3) {

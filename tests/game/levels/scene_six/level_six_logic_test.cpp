@@ -201,6 +201,23 @@ TEST_F(LevelSixTest, SkipMidLineHandsOverAndTheClosingPlaysOnFromThere) {
   ASSERT_TRUE(H().RunUntil([&] { return Shown("DanceButton"); }, 30.0));
 }
 
+// A skip once the hunter's line has ended leaves the turn with the girl: the hunter's tap plays
+// her line, and she talks with her own "Talk" (she has no gesture).
+TEST_F(LevelSixTest, SkipAtTheGirlsTurnLetsHerTalkOnTheHuntersTap) {
+  LoadClosing();
+  TapWhenReady(kHunter);
+  WaitUntilReady();
+  ASSERT_TRUE(H().PressButton("SkipButton"));
+  H().Step();
+  ASSERT_TRUE(logic_->Enabled());
+  ASSERT_TRUE(H().TapObject(kHunter));
+  EXPECT_EQ(logic_->lineNumber, 1);
+  EXPECT_TRUE(AnimatorOf(kGirl).GetBool("Talk"));
+  WaitUntilReady();
+  EXPECT_EQ(DialogueText(), "The wolf was here!");
+  EXPECT_FALSE(log_.Contains("Gesture", engine::LogLevel::Warning)) << log_.Joined();
+}
+
 // Broken content is named in the log with its scene, and the closing still plays to the dance.
 TEST_F(LevelSixTest, BrokenContentIsLoggedAndTheClosingStillEnds) {
   struct Case {
