@@ -66,6 +66,25 @@ std::shared_ptr<void> Resources::LoadUntyped(std::type_index type, std::string_v
 
 void Resources::Clear() { Cache().clear(); }
 
+std::size_t Resources::UnloadUnused() {
+  auto& cache = Cache();
+  std::size_t dropped = 0;
+  // A resource may hold others; dropping it can leave them unheld, so go round until none goes.
+  for (bool again = true; again;) {
+    again = false;
+    for (auto it = cache.begin(); it != cache.end();) {
+      if (it->first.first != std::type_index(typeid(Template)) && it->second.use_count() == 1) {
+        it = cache.erase(it);
+        ++dropped;
+        again = true;
+      } else {
+        ++it;
+      }
+    }
+  }
+  return dropped;
+}
+
 namespace {
 
 std::map<std::type_index, Resources::StandInMaker>& StandInMakers() {

@@ -82,6 +82,11 @@ class Resources {
   static std::shared_ptr<void> LoadUntyped(std::type_index type, std::string_view path);
   // Drops the cache (template assets included); tests call it between cases.
   static void Clear();
+  // Drops every cached resource that nothing else holds any more (templates stay: their asset
+  // objects live on). The scene manager calls it on each scene switch, once the old scene is
+  // gone and the new one holds what it uses, so music, voices and meshes of scenes left behind
+  // do not pile up over a play of the story. Returns how many were dropped.
+  static std::size_t UnloadUnused();
 
   // A resource type may name a stand-in for a resource that is missing or cannot be read (a
   // texture: a conspicuous checkerboard), so a scene that names it still loads and the fault

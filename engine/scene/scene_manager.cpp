@@ -140,6 +140,7 @@ bool SceneManager::Activate(const SceneDefinition& definition) {
     }
   }
   engine_.RemoveDestroyedObjects();
+  Resources::UnloadUnused();
   // A pause belongs to the scene that made it: every scene starts with time running, whichever
   // way it was reached, so a switch made while paused never lands on a scene whose waits and
   // fades in game time would never end.

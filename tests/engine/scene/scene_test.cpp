@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/graphics/graphics.h"
 #include "engine/harness/harness.h"
 #include "engine/platform/fake_platform.h"
 #include "engine/scene/scene.h"
@@ -322,6 +323,26 @@ TEST(SceneManager, ASceneSwitchAbandonsAHeldBackPreloadSoLaterLoadsAreNotBlocked
   auto next = harness.GetEngine().Scenes().LoadSceneAsync("CoreSecond");
   EXPECT_TRUE(harness.RunUntil([&] { return next->IsDone(); }, 1.0));
   EXPECT_EQ(harness.ActiveSceneName(), "CoreSecond");
+}
+
+TEST(SceneManager, ASceneSwitchLetsGoOfWhatOnlyTheSceneLeftBehindUsed) {
+  engine::HarnessOptions options;
+  options.extraContentRoots = {REDHOOD_SOURCE_DIR "/tests/content/l10n"};
+  Harness harness(options);
+  const std::string shared = "  - name: Kept\n    components:\n      - type: SpriteRenderer\n        sprite: Textures/Intro_en\n";
+  ASSERT_TRUE(harness.LoadSceneText("scene: First\nobjects:\n" + shared +
+                                        "  - name: Gone\n    components:\n      - type: SpriteRenderer\n"
+                                        "        sprite: Textures/Intro_bg\n",
+                                    "first.yaml"));
+  const std::weak_ptr<engine::Texture> kept = engine::Resources::Load<engine::Texture>("Textures/Intro_en");
+  const std::weak_ptr<engine::Texture> gone = engine::Resources::Load<engine::Texture>("Textures/Intro_bg");
+  ASSERT_FALSE(kept.expired());
+  ASSERT_FALSE(gone.expired());
+
+  ASSERT_TRUE(harness.LoadSceneText("scene: Second\nobjects:\n" + shared, "second.yaml"));
+  EXPECT_TRUE(gone.expired()) << "a picture only the old scene showed stays in memory";
+  ASSERT_FALSE(kept.expired()) << "a picture both scenes show was let go and read again";
+  EXPECT_EQ(kept.lock(), engine::Resources::Load<engine::Texture>("Textures/Intro_en"));
 }
 
 TEST(SceneManager, ASceneReachedWhilePausedStartsWithTimeRunning) {
