@@ -1,6 +1,7 @@
 #include "game/levels/register.h"
 
 #include "engine/core/registry.h"
+#include "game/levels/scene_five/level_five_logic.h"
 #include "game/levels/scene_four/level_four_logic.h"
 #include "game/levels/scene_one/level_one_logic.h"
 #include "game/levels/scene_six/level_six_logic.h"
@@ -14,6 +15,7 @@ void RegisterLevelsComponents() {
   engine::Registry::Register<LevelTwoLogic>("LevelTwoLogic");
   engine::Registry::Register<LevelThreeLogic>("LevelThreeLogic");
   engine::Registry::Register<LevelFourLogic>("LevelFourLogic");
+  engine::Registry::Register<LevelFiveLogic>("LevelFiveLogic");
   engine::Registry::Register<LevelSixLogic>("LevelSixLogic");
 }
 
