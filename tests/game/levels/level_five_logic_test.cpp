@@ -76,8 +76,9 @@ class LevelFiveTest : public LevelSceneTest {
   }
 
   glm::vec3 Diorama() { return H().Find("GameObjects")->GetTransform().Position(); }
-  void LookAtDiorama() { LookFrom(Diorama() + glm::vec3(0.0f, 0.9f, -1.2f), Diorama()); }
-  void LookAway() { LookFrom(Diorama() + glm::vec3(0.0f, 0.9f, -1.2f), Diorama() + glm::vec3(0.0f, 3.0f, -3.0f)); }
+  // From above, so that neither speaker hides the other however the placement turned the diorama.
+  void LookAtDiorama() { LookFrom(Diorama() + glm::vec3(0.0f, 1.6f, -0.4f), Diorama()); }
+  void LookAway() { LookFrom(Diorama() + glm::vec3(0.0f, 1.6f, -0.4f), Diorama() + glm::vec3(0.0f, 3.0f, -3.0f)); }
 
   // The two lines (the girl's, then the wolf's), which hand over to the level. By name: placed
   // on the plane, the diorama hangs under the placement indicator.
