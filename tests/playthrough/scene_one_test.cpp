@@ -26,6 +26,7 @@
 #include "game/dialogue/dialogue_system.h"
 #include "game/levels/scene_one/level_one_logic.h"
 #include "game/register.h"
+#include "game/shell/level_progress_manager.h"
 #include "tests/playthrough/story_steps.h"
 
 namespace {
@@ -232,6 +233,8 @@ void PlayAsAChild(const char* language) {
   }
   ASSERT_TRUE(harness->RunUntil([&] { return harness->Find("GameWin")->ActiveSelf(); }, 5.0));
   EXPECT_EQ(level->loop, 11);
+  // The win screen's next goes on with the story.
+  story_steps::SkipToTheNextScene(*harness, "WinNextButton", "SceneTwo");
   for (const engine::LogMessage& message : log.Messages()) {
     EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
   }
@@ -241,6 +244,69 @@ TEST(SceneOnePlaythrough, AChildPlacesTheGardenTalksItThroughAndFindsTenFoods) {
   for (const char* language : {"English", "Bulgarian"}) {
     SCOPED_TRACE(language);
     PlayAsAChild(language);
+  }
+}
+
+// The bar on the way: a pause while the mother speaks holds her line and the turn; repeat
+// between lines has the last line said again; skip in the middle of the dialogue sends the
+// mother in and has the girl tell the task; repeat replays the task before play and the asked
+// food's prompt after it; skip in the game goes on to SceneTwo.
+TEST(SceneOnePlaythrough, AChildPausesRepeatsAndSkipsWithTheBar) {
+  game::LevelProgressManager::NextLevel.reset();
+  auto harness = StartHarness();
+  ASSERT_TRUE(engine::Localization::SetLanguageForRun("English"));
+  story_steps::BootPlatformAR(*harness);
+  engine::LogCapture log;
+  ASSERT_TRUE(harness->LoadScene("SceneOne"));
+  story_steps::PlaceOnTheTable(*harness);
+  auto* dialogue = harness->FindComponent<game::DialogueSystem>(kDialogueObject);
+  auto* level = harness->FindComponent<game::LevelOneLogic>(kDialogueObject);
+  ASSERT_NE(dialogue, nullptr);
+  ASSERT_NE(level, nullptr);
+  engine::SceneObject* mother = dialogue->currentSpeaker.Get();
+  engine::SceneObject* girl = dialogue->otherSpeaker.Get();
+  ASSERT_NE(mother, nullptr);
+  ASSERT_NE(girl, nullptr);
+
+  ASSERT_TRUE(harness->TapObject(PathOf(*mother)));
+  harness->RunFor(0.5);
+  story_steps::PauseAndResumeDuringAVoice(*harness, [&] {
+    return !dialogue->waitingForNextInteraction && dialogue->lineNumber == 0 && dialogue->currentSpeaker.Get() == mother;
+  });
+  story_steps::HearTheLineOut(*harness, *dialogue);
+  EXPECT_EQ(dialogue->currentSpeaker.Get(), girl);
+  story_steps::RepeatTheLastLine(*harness, *dialogue);
+
+  ASSERT_TRUE(harness->TapObject(PathOf(*girl)));
+  harness->RunFor(0.3);
+  story_steps::SkipTheDialogue(*harness, *dialogue);
+  ASSERT_TRUE(level->Enabled());
+  EXPECT_FALSE(mother->ActiveSelf()) << "the mother goes in";
+  EXPECT_EQ(story_steps::CameraTerm(*harness), "LocalizedLevelTaskAudio") << "the girl tells the task";
+  EXPECT_TRUE(story_steps::CameraAudio(*harness).IsPlaying());
+
+  // Repeat before play: the task again, and play waits for its end.
+  ASSERT_TRUE(harness->RunUntil([&] { return story_steps::Shown(*harness, "SceneOneCanvas/PlayButton"); }, 30.0));
+  ASSERT_TRUE(harness->PressButton("RepeatButton"));
+  EXPECT_EQ(story_steps::CameraTerm(*harness), "LocalizedLevelTaskAudio");
+  EXPECT_TRUE(story_steps::CameraAudio(*harness).IsPlaying());
+  EXPECT_FALSE(story_steps::Shown(*harness, "SceneOneCanvas/PlayButton"));
+  ASSERT_TRUE(harness->RunUntil([&] { return story_steps::Shown(*harness, "SceneOneCanvas/PlayButton"); }, 30.0));
+
+  // Repeat in the game: the asked food's prompt again.
+  ASSERT_TRUE(harness->PressButton("SceneOneCanvas/PlayButton"));
+  ASSERT_NE(level->CurrentFood(), nullptr);
+  const std::string asked = "FoodAudio" + level->CurrentFood()->Tag;
+  EXPECT_EQ(story_steps::CameraTerm(*harness), asked);
+  story_steps::WaitForSilence(*harness, 10.0);
+  ASSERT_TRUE(harness->PressButton("RepeatButton"));
+  EXPECT_EQ(story_steps::CameraTerm(*harness), asked);
+  EXPECT_TRUE(story_steps::CameraAudio(*harness).IsPlaying());
+  EXPECT_EQ(level->countDown, 0);
+
+  story_steps::SkipToTheNextScene(*harness, "SkipButton", "SceneTwo");
+  for (const engine::LogMessage& message : log.Messages()) {
+    EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "game/dialogue/dialogue_system.h"
 #include "game/levels/scene_three/level_three_logic.h"
 #include "game/register.h"
+#include "game/shell/level_progress_manager.h"
 #include "game/scene_helpers/smooth_look_at.h"
 #include "tests/playthrough/story_steps.h"
 
@@ -97,6 +98,7 @@ TEST(SceneThreePlaythrough, LoadsCleanlyInBothLanguagesWithEveryPhraseVoiceStone
 }
 
 TEST(SceneThreePlaythrough, AChildPlacesTheGardenLetsTheWolfKnockAndFindsTheKey) {
+  game::LevelProgressManager::NextLevel.reset();
   auto harness = StartHarness();
   BootPlatformAR(*harness);
   engine::LogCapture log;
@@ -179,6 +181,63 @@ TEST(SceneThreePlaythrough, AChildPlacesTheGardenLetsTheWolfKnockAndFindsTheKey)
   // The key: the outro.
   ASSERT_TRUE(Tap(*harness, *level->DoorKey));
   ASSERT_TRUE(harness->RunUntil([&] { return harness->Find("OutroImage")->ActiveSelf(); }, 5.0));
+  // Its narration told, the outro goes on with the story by itself.
+  EXPECT_EQ(story_steps::CameraTerm(*harness), "LocalizedLevelOutroAudio");
+  ASSERT_TRUE(harness->RunUntil([&] { return game::LevelProgressManager::NextLevel.has_value(); }, 60.0));
+  EXPECT_EQ(*game::LevelProgressManager::NextLevel, "SceneFour");
+  EXPECT_TRUE(harness->RunUntilScene("LevelTransitionScene", 5.0));
+  game::LevelProgressManager::NextLevel.reset();
+  for (const engine::LogMessage& message : log.Messages()) {
+    EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
+  }
+}
+
+// The bar on the way: a pause while the wolf speaks at the door holds his line and the turn;
+// repeat between lines has the last line said again; skip in the middle of the dialogue gives
+// the key game's task at once; repeat tells the task again; skip in the key game goes on to
+// SceneFour without the outro.
+TEST(SceneThreePlaythrough, AChildPausesRepeatsAndSkipsWithTheBar) {
+  game::LevelProgressManager::NextLevel.reset();
+  auto harness = StartHarness();
+  ASSERT_TRUE(engine::Localization::SetLanguageForRun("English"));
+  BootPlatformAR(*harness);
+  engine::LogCapture log;
+  ASSERT_TRUE(harness->LoadScene("SceneThree"));
+  PlaceOnTheTable(*harness);
+  auto* dialogue = harness->FindComponent<game::DialogueSystem>(kDialogueObject);
+  auto* level = harness->FindComponent<game::LevelThreeLogic>(kDialogueObject);
+  ASSERT_NE(dialogue, nullptr);
+  ASSERT_NE(level, nullptr);
+  engine::SceneObject* wolf = level->wolf.Get();
+  ASSERT_NE(wolf, nullptr);
+
+  // The wolf knocks and starts the dialogue himself; the pause holds his first line.
+  ASSERT_TRUE(Tap(*harness, *wolf));
+  ASSERT_TRUE(harness->RunUntil([&] { return dialogue->Enabled() && story_steps::CameraAudio(*harness).IsPlaying(); }, 6.0));
+  harness->RunFor(0.5);
+  story_steps::PauseAndResumeDuringAVoice(*harness, [&] {
+    return !dialogue->waitingForNextInteraction && dialogue->lineNumber == 0 && dialogue->currentSpeaker.Get() == wolf;
+  });
+  story_steps::HearTheLineOut(*harness, *dialogue);
+  EXPECT_EQ(dialogue->currentSpeaker->Tag(), "GrandMother");
+  story_steps::RepeatTheLastLine(*harness, *dialogue);
+
+  ASSERT_TRUE(Tap(*harness, *dialogue->currentSpeaker->GetTransform().Find("DialogueCollider")));
+  harness->RunFor(0.3);
+  story_steps::SkipTheDialogue(*harness, *dialogue);
+  ASSERT_TRUE(level->Enabled());
+  ASSERT_NE(level->currentKeyPlace.Get(), nullptr) << "the key is hidden";
+  EXPECT_EQ(story_steps::CameraTerm(*harness), "LocalizedLevelTaskAudio") << "the task is told";
+  EXPECT_TRUE(story_steps::CameraAudio(*harness).IsPlaying());
+
+  // Repeat once it is told: the task again.
+  ASSERT_TRUE(harness->RunUntil([&] { return story_steps::Shown(*harness, "SceneThreeCanvas/PlayButton"); }, 30.0));
+  story_steps::WaitForSilence(*harness, 10.0);
+  ASSERT_TRUE(harness->PressButton("RepeatButton"));
+  EXPECT_EQ(story_steps::CameraTerm(*harness), "LocalizedLevelTaskAudio");
+  EXPECT_TRUE(story_steps::CameraAudio(*harness).IsPlaying());
+
+  story_steps::SkipToTheNextScene(*harness, "SkipButton", "SceneFour");
   for (const engine::LogMessage& message : log.Messages()) {
     EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
   }

@@ -22,6 +22,7 @@
 #include "game/dialogue/dialogue_system.h"
 #include "game/levels/scene_two/level_two_logic.h"
 #include "game/register.h"
+#include "game/shell/level_progress_manager.h"
 #include "tests/playthrough/story_steps.h"
 
 namespace {
@@ -194,6 +195,8 @@ void PlayThrough(std::uint64_t seed) {
   EXPECT_EQ(asked.size(), 7u);
   ASSERT_TRUE(harness->RunUntil([&] { return harness->Find("GameWin")->ActiveSelf(); }, 5.0));
   EXPECT_FALSE(level->gameStarted);
+  // The win screen's next goes on with the story.
+  story_steps::SkipToTheNextScene(*harness, "WinNextButton", "SceneThree");
   for (const engine::LogMessage& message : log.Messages()) {
     EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
   }
@@ -205,6 +208,63 @@ TEST(SceneTwoPlaythrough, AChildPlacesTheMeadowTalksItThroughAndPicksSevenBouque
     SCOPED_TRACE(seed);
     PlayThrough(seed);
     if (HasFatalFailure()) return;
+  }
+}
+
+// The bar on the way: a pause while the wolf speaks holds his line and the turn; repeat between
+// lines has the last line said again; skip in the middle of the dialogue sends the wolf off and
+// has the girl tell the task; repeat before the start tells it again; skip in the game goes on
+// to SceneThree.
+TEST(SceneTwoPlaythrough, AChildPausesRepeatsAndSkipsWithTheBar) {
+  game::LevelProgressManager::NextLevel.reset();
+  auto harness = StartHarness();
+  ASSERT_TRUE(engine::Localization::SetLanguageForRun("English"));
+  BootPlatformAR(*harness);
+  engine::LogCapture log;
+  ASSERT_TRUE(harness->LoadScene("SceneTwo"));
+  PlaceOnTheTable(*harness);
+  auto* dialogue = harness->FindComponent<game::DialogueSystem>(kDialogueObject);
+  auto* level = harness->FindComponent<game::LevelTwoLogic>(kDialogueObject);
+  ASSERT_NE(dialogue, nullptr);
+  ASSERT_NE(level, nullptr);
+  engine::SceneObject* wolf = dialogue->currentSpeaker.Get();
+  engine::SceneObject* girl = dialogue->otherSpeaker.Get();
+  ASSERT_NE(wolf, nullptr);
+  ASSERT_NE(girl, nullptr);
+
+  ASSERT_TRUE(Tap(*harness, *wolf));
+  harness->RunFor(0.5);
+  story_steps::PauseAndResumeDuringAVoice(*harness, [&] {
+    return !dialogue->waitingForNextInteraction && dialogue->lineNumber == 0 && dialogue->currentSpeaker.Get() == wolf;
+  });
+  story_steps::HearTheLineOut(*harness, *dialogue);
+  EXPECT_EQ(dialogue->currentSpeaker.Get(), girl);
+  story_steps::RepeatTheLastLine(*harness, *dialogue);
+
+  ASSERT_TRUE(Tap(*harness, *girl));
+  harness->RunFor(0.3);
+  story_steps::SkipTheDialogue(*harness, *dialogue);
+  ASSERT_TRUE(level->Enabled());
+  EXPECT_EQ(story_steps::CameraTerm(*harness), "LocalizedLevelTaskAudio") << "the girl tells the task";
+  EXPECT_TRUE(story_steps::CameraAudio(*harness).IsPlaying());
+  const glm::vec3 from = wolf->GetTransform().Position();
+  harness->RunFor(1.0);
+  EXPECT_GT(glm::distance(from, wolf->GetTransform().Position()), 0.01f) << "the wolf strolls off";
+
+  // Repeat before the start: the task again, and the start waits for its end.
+  ASSERT_TRUE(harness->RunUntil([&] { return story_steps::Shown(*harness, "StartGame"); }, 30.0));
+  ASSERT_TRUE(harness->PressButton("RepeatButton"));
+  EXPECT_EQ(story_steps::CameraTerm(*harness), "LocalizedLevelTaskAudio");
+  EXPECT_TRUE(story_steps::CameraAudio(*harness).IsPlaying());
+  EXPECT_FALSE(story_steps::Shown(*harness, "StartGame"));
+  ASSERT_TRUE(harness->RunUntil([&] { return story_steps::Shown(*harness, "StartGame"); }, 30.0));
+
+  ASSERT_TRUE(harness->PressButton("StartGame"));
+  ASSERT_TRUE(level->gameStarted);
+  EXPECT_FALSE(story_steps::Shown(*harness, "RepeatButton")) << "skip takes repeat's place";
+  story_steps::SkipToTheNextScene(*harness, "SkipButton", "SceneThree");
+  for (const engine::LogMessage& message : log.Messages()) {
+    EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
   }
 }
 
