@@ -160,10 +160,9 @@ TEST(SceneOnePlaythrough, EveryFoodCanBeTappedFromThePhoneWhereverItsContainerLa
 void PlayAsAChild(const char* language) {
   auto harness = StartHarness();
   ASSERT_TRUE(engine::Localization::SetLanguageForRun(language));
-  story_steps::BootPlatformAR(*harness);
   engine::LogCapture log;
-  ASSERT_TRUE(harness->LoadScene("SceneOne"));
-  story_steps::PlaceOnTheTable(*harness);
+  story_steps::OpenOnTheTable(*harness, "SceneOne");
+  if (::testing::Test::HasFatalFailure()) return;
 
   auto* dialogue = harness->FindComponent<game::DialogueSystem>(kDialogueObject);
   auto* level = harness->FindComponent<game::LevelOneLogic>(kDialogueObject);
@@ -235,9 +234,7 @@ void PlayAsAChild(const char* language) {
   EXPECT_EQ(level->loop, 11);
   // The win screen's next goes on with the story.
   story_steps::SkipToTheNextScene(*harness, "WinNextButton", "SceneTwo");
-  for (const engine::LogMessage& message : log.Messages()) {
-    EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
-  }
+  story_steps::ExpectNoErrors(log);
 }
 
 TEST(SceneOnePlaythrough, AChildPlacesTheGardenTalksItThroughAndFindsTenFoods) {
@@ -255,10 +252,9 @@ TEST(SceneOnePlaythrough, AChildPausesRepeatsAndSkipsWithTheBar) {
   game::LevelProgressManager::NextLevel.reset();
   auto harness = StartHarness();
   ASSERT_TRUE(engine::Localization::SetLanguageForRun("English"));
-  story_steps::BootPlatformAR(*harness);
   engine::LogCapture log;
-  ASSERT_TRUE(harness->LoadScene("SceneOne"));
-  story_steps::PlaceOnTheTable(*harness);
+  story_steps::OpenOnTheTable(*harness, "SceneOne");
+  if (::testing::Test::HasFatalFailure()) return;
   auto* dialogue = harness->FindComponent<game::DialogueSystem>(kDialogueObject);
   auto* level = harness->FindComponent<game::LevelOneLogic>(kDialogueObject);
   ASSERT_NE(dialogue, nullptr);
@@ -305,9 +301,7 @@ TEST(SceneOnePlaythrough, AChildPausesRepeatsAndSkipsWithTheBar) {
   EXPECT_EQ(level->countDown, 0);
 
   story_steps::SkipToTheNextScene(*harness, "SkipButton", "SceneTwo");
-  for (const engine::LogMessage& message : log.Messages()) {
-    EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
-  }
+  story_steps::ExpectNoErrors(log);
 }
 
 }  // namespace

@@ -100,10 +100,9 @@ TEST(SceneThreePlaythrough, LoadsCleanlyInBothLanguagesWithEveryPhraseVoiceStone
 TEST(SceneThreePlaythrough, AChildPlacesTheGardenLetsTheWolfKnockAndFindsTheKey) {
   game::LevelProgressManager::NextLevel.reset();
   auto harness = StartHarness();
-  BootPlatformAR(*harness);
   engine::LogCapture log;
-  ASSERT_TRUE(harness->LoadScene("SceneThree"));
-  PlaceOnTheTable(*harness);
+  story_steps::OpenOnTheTable(*harness, "SceneThree");
+  if (::testing::Test::HasFatalFailure()) return;
 
   auto* dialogue = harness->FindComponent<game::DialogueSystem>(kDialogueObject);
   auto* level = harness->FindComponent<game::LevelThreeLogic>(kDialogueObject);
@@ -187,9 +186,7 @@ TEST(SceneThreePlaythrough, AChildPlacesTheGardenLetsTheWolfKnockAndFindsTheKey)
   EXPECT_EQ(*game::LevelProgressManager::NextLevel, "SceneFour");
   EXPECT_TRUE(harness->RunUntilScene("LevelTransitionScene", 5.0));
   game::LevelProgressManager::NextLevel.reset();
-  for (const engine::LogMessage& message : log.Messages()) {
-    EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
-  }
+  story_steps::ExpectNoErrors(log);
 }
 
 // The bar on the way: a pause while the wolf speaks at the door holds his line and the turn;
@@ -200,10 +197,9 @@ TEST(SceneThreePlaythrough, AChildPausesRepeatsAndSkipsWithTheBar) {
   game::LevelProgressManager::NextLevel.reset();
   auto harness = StartHarness();
   ASSERT_TRUE(engine::Localization::SetLanguageForRun("English"));
-  BootPlatformAR(*harness);
   engine::LogCapture log;
-  ASSERT_TRUE(harness->LoadScene("SceneThree"));
-  PlaceOnTheTable(*harness);
+  story_steps::OpenOnTheTable(*harness, "SceneThree");
+  if (::testing::Test::HasFatalFailure()) return;
   auto* dialogue = harness->FindComponent<game::DialogueSystem>(kDialogueObject);
   auto* level = harness->FindComponent<game::LevelThreeLogic>(kDialogueObject);
   ASSERT_NE(dialogue, nullptr);
@@ -238,9 +234,7 @@ TEST(SceneThreePlaythrough, AChildPausesRepeatsAndSkipsWithTheBar) {
   EXPECT_TRUE(story_steps::CameraAudio(*harness).IsPlaying());
 
   story_steps::SkipToTheNextScene(*harness, "SkipButton", "SceneFour");
-  for (const engine::LogMessage& message : log.Messages()) {
-    EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
-  }
+  story_steps::ExpectNoErrors(log);
 }
 
 }  // namespace

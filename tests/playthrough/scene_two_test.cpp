@@ -111,10 +111,9 @@ TEST(SceneTwoPlaythrough, LoadsCleanlyInBothLanguagesWithEveryPhraseVoiceFlowerA
 // One child's play with the engine's generator seeded `seed`.
 void PlayThrough(std::uint64_t seed) {
   auto harness = StartHarness(seed);
-  BootPlatformAR(*harness);
   engine::LogCapture log;
-  ASSERT_TRUE(harness->LoadScene("SceneTwo"));
-  PlaceOnTheTable(*harness);
+  story_steps::OpenOnTheTable(*harness, "SceneTwo");
+  if (::testing::Test::HasFatalFailure()) return;
 
   auto* dialogue = harness->FindComponent<game::DialogueSystem>(kDialogueObject);
   auto* level = harness->FindComponent<game::LevelTwoLogic>(kDialogueObject);
@@ -197,9 +196,7 @@ void PlayThrough(std::uint64_t seed) {
   EXPECT_FALSE(level->gameStarted);
   // The win screen's next goes on with the story.
   story_steps::SkipToTheNextScene(*harness, "WinNextButton", "SceneThree");
-  for (const engine::LogMessage& message : log.Messages()) {
-    EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
-  }
+  story_steps::ExpectNoErrors(log);
 }
 
 // Over a few seeds: wherever the scatter puts the flowers, each can be tapped.
@@ -219,10 +216,9 @@ TEST(SceneTwoPlaythrough, AChildPausesRepeatsAndSkipsWithTheBar) {
   game::LevelProgressManager::NextLevel.reset();
   auto harness = StartHarness();
   ASSERT_TRUE(engine::Localization::SetLanguageForRun("English"));
-  BootPlatformAR(*harness);
   engine::LogCapture log;
-  ASSERT_TRUE(harness->LoadScene("SceneTwo"));
-  PlaceOnTheTable(*harness);
+  story_steps::OpenOnTheTable(*harness, "SceneTwo");
+  if (::testing::Test::HasFatalFailure()) return;
   auto* dialogue = harness->FindComponent<game::DialogueSystem>(kDialogueObject);
   auto* level = harness->FindComponent<game::LevelTwoLogic>(kDialogueObject);
   ASSERT_NE(dialogue, nullptr);
@@ -263,9 +259,7 @@ TEST(SceneTwoPlaythrough, AChildPausesRepeatsAndSkipsWithTheBar) {
   ASSERT_TRUE(level->gameStarted);
   EXPECT_FALSE(story_steps::Shown(*harness, "RepeatButton")) << "skip takes repeat's place";
   story_steps::SkipToTheNextScene(*harness, "SkipButton", "SceneThree");
-  for (const engine::LogMessage& message : log.Messages()) {
-    EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
-  }
+  story_steps::ExpectNoErrors(log);
 }
 
 }  // namespace

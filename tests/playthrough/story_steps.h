@@ -16,6 +16,7 @@
 #include "engine/audio/audio.h"
 #include "engine/camera/camera.h"
 #include "engine/core/input.h"
+#include "engine/core/log.h"
 #include "engine/harness/harness.h"
 #include "engine/l10n/l10n.h"
 #include "engine/physics/physics.h"
@@ -46,6 +47,20 @@ inline void PlaceOnTheTable(engine::Harness& harness) {
   auto* placement = harness.FindComponent<game::ARObjectPlacementManager>("ARPlacement");
   ASSERT_NE(placement, nullptr);
   ASSERT_TRUE(placement->ObjectPlaced());
+}
+
+// The story scene `scene` opened as the real start opens it and placed on the table.
+inline void OpenOnTheTable(engine::Harness& harness, std::string_view scene) {
+  BootPlatformAR(harness);
+  ASSERT_TRUE(harness.LoadScene(scene));
+  PlaceOnTheTable(harness);
+}
+
+// Nothing went wrong on the way.
+inline void ExpectNoErrors(const engine::LogCapture& log) {
+  for (const engine::LogMessage& message : log.Messages()) {
+    EXPECT_LT(message.level, engine::LogLevel::Error) << message.text;
+  }
 }
 
 // Where a child's tap lands on `object` (its collider's middle on the screen, when the ray
